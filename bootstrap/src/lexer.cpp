@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "diagnostics.hpp"
+#include "operators.hpp"
 #include "utf8.hpp"
 
 namespace kep {
@@ -220,13 +221,34 @@ struct Lexer {
     push(K_NUMBER, join(start, i), line, start_column, column);
   }
 
+  // The operators that are no words (whose first character begins no
+  // name): the texts read as symbols.
+  static std::vector<std::string> operator_symbols() {
+    std::vector<std::string> symbols;
+    for (const OperatorRow& row : operator_rows())
+      if (!is_name_start(row.symbol[0])) symbols.push_back(row.symbol);
+    return symbols;
+  }
+
   void symbol() {
-    static const char* pairs[] = {"==", "!=", "<=", ">=", "//", "+=", "-=", "*=", "/=", "%="};
+    // The symbols besides the operators': the augmented assignments, and
+    // the punctuation of one character (brackets aside).
+    static const std::vector<std::string> pairs = [] {
+      std::vector<std::string> all = {"+=", "-=", "*=", "/=", "%="};
+      for (const std::string& symbol : operator_symbols())
+        if (symbol.size() == 2) all.push_back(symbol);
+      return all;
+    }();
+    static const std::string singles = [] {
+      std::string all = "=!:,.";
+      for (const std::string& symbol : operator_symbols()) all += symbol;
+      return all;
+    }();
     int start_column = column;
     std::string sym = ch(i);
     if (i + 1 < chars.size()) {
       std::string two = sym + ch(i + 1);
-      for (const char* p : pairs)
+      for (const std::string& p : pairs)
         if (two == p) sym = two;
     }
     size_t len = sym.size() == 2 && is_single(i) && is_single(i + 1) ? 2 : 1;
@@ -239,7 +261,7 @@ struct Lexer {
       if (depth < 0)
         fail(line, start_column, 1, "E0005", "unexpected closing delimiter",
              "remove it or add the matching opening delimiter");
-    } else if (!(len == 2 || (sym.size() == 1 && std::string("+-*/%^=<>!:,.").find(sym[0]) != std::string::npos))) {
+    } else if (!(len == 2 || (sym.size() == 1 && singles.find(sym[0]) != std::string::npos))) {
       fail(line, start_column, 1, "E0006", "unexpected character",
            "remove the character or put it inside a String");
     }

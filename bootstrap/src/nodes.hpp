@@ -5,6 +5,7 @@
 
 #include "builtins.hpp"
 #include "interp.hpp"
+#include "operators.hpp"
 
 namespace kep {
 
@@ -118,7 +119,9 @@ struct PlusE : Expr {
   Value eval(Value* frame) override { return operand->eval(frame); }
 };
 
-enum BinOp { OP_ADD, OP_SUB, OP_MUL, OP_DIV, OP_FLOORDIV, OP_MOD, OP_POW };
+#define KEP_BINARY_OP(id, ...) OP_##id,
+enum BinOp { KEP_ARITHMETIC_OPERATORS(KEP_BINARY_OP) };
+#undef KEP_BINARY_OP
 
 struct BinE : Expr {
   BinOp op;
@@ -141,13 +144,11 @@ struct BinE : Expr {
       }
     }
     switch (op) {
-      case OP_ADD: return op_add(a, b);
-      case OP_SUB: return op_sub(a, b);
-      case OP_MUL: return op_mul(a, b);
-      case OP_DIV: return op_div(a, b);
-      case OP_FLOORDIV: return op_floordiv(a, b, at);
-      case OP_MOD: return op_mod(a, b, at);
-      case OP_POW: return op_pow(a, b, at);
+#define KEP_APPLY_OP(id, symbol, level, order, routine) \
+  case OP_##id:                                        \
+    return routine(a, b, at);
+      KEP_ARITHMETIC_OPERATORS(KEP_APPLY_OP)
+#undef KEP_APPLY_OP
     }
     return Value();
   }
@@ -169,7 +170,9 @@ struct OrE : Expr {
   }
 };
 
-enum CmpOp { C_EQ, C_NE, C_LT, C_LE, C_GT, C_GE, C_IN, C_NOT_IN, C_IS, C_IS_NOT };
+#define KEP_COMPARE_OP(id, ...) C_##id,
+enum CmpOp { KEP_COMPARISON_OPERATORS(KEP_COMPARE_OP) };
+#undef KEP_COMPARE_OP
 
 bool compare_values(CmpOp op, const Value& a, const Value& b);
 

@@ -3,6 +3,7 @@
 
 #include "diagnostics.hpp"
 #include "lexer.hpp"
+#include "operators.hpp"
 #include "stack.hpp"
 #include "utf8.hpp"
 
@@ -51,6 +52,12 @@ struct Parser {
     if (!check_value(v)) return false;
     advance();
     return true;
+  }
+  bool at_operator(std::initializer_list<const char*> ops) const {
+    if (is_data(peek())) return false;
+    for (const char* op : ops)
+      if (peek().value == op) return true;
+    return false;
   }
   void skip_newlines() {
     while (check_kind(K_NEWLINE)) advance();
@@ -124,70 +131,61 @@ struct Parser {
 
   Node* parse_expression() {
     Depth guard(*this);
-    return parse_or();
+    return parse_binary(1);
   }
 
-  Node* parse_or() {
-    Node* left = parse_and();
-    while (accept_value("or")) left = make_binary("or", left, parse_and());
+  // The operator whose first word is the current token, or nullptr (a data
+  // token never begins one).
+  const OperatorWord* peek_operator() const { return is_data(peek()) ? nullptr : operator_word(peek().value); }
+
+  // An expression of the operators of level lowest and tighter, climbing
+  // the operator table's precedence: an operator's right operand binds
+  // tighter than the operator itself (as tight for one that leans right),
+  // so a chain of one level leans as the table says.
+  Node* parse_binary(int lowest) {
+    Node* left = parse_unary();
+    while (const OperatorWord* found = peek_operator()) {
+      if (found->level < lowest) break;
+      if (found->order == ORDER_chain) {
+        left = parse_chain(left, found->level);
+      } else if (found->order == ORDER_right) {
+        std::string op = read_operator(*found);
+        Depth guard(*this);
+        left = make_binary(op, left, parse_binary(found->level));
+      } else {
+        std::string op = read_operator(*found);
+        left = make_binary(op, left, parse_binary(found->level + 1));
+      }
+    }
     return left;
   }
-  Node* parse_and() {
-    Node* left = parse_comparison();
-    while (accept_value("and")) left = make_binary("and", left, parse_comparison());
-    return left;
+  // The operator at the current token, of one word or two: the second word
+  // is taken where the table has both forms (is, is not) and required where
+  // the first word alone is none (not in).
+  std::string read_operator(const OperatorWord& found) {
+    std::string word = advance().value;
+    if (found.second.empty()) return word;
+    if (!found.alone)
+      expect_value(found.second.c_str(), "E1111", "expected " + found.second + " after " + word);
+    else if (!accept_value(found.second.c_str()))
+      return word;
+    return word + " " + found.second;
   }
-  bool at_operator(std::initializer_list<const char*> ops) const {
-    if (is_data(peek())) return false;
-    for (const char* op : ops)
-      if (peek().value == op) return true;
-    return false;
-  }
-  Node* parse_comparison() {
-    Node* first = parse_additive();
+  // A chain such as a < b < c is one compare node of its first operand and
+  // the operators of the level that follow.
+  Node* parse_chain(Node* first, int level) {
     NodeList operands{first};
     std::vector<std::string> ops;
-    while (at_operator({"==", "!=", "<", "<=", ">", ">=", "in", "not", "is"})) {
-      std::string op = advance().value;
-      if (op == "not") {
-        expect_value("in", "E1111", "expected in after not");
-        op = "not in";
-      } else if (op == "is" && accept_value("not")) {
-        op = "is not";
-      }
-      ops.push_back(op);
-      operands.push_back(parse_additive());
+    while (const OperatorWord* found = peek_operator()) {
+      if (found->order != ORDER_chain) break;
+      ops.push_back(read_operator(*found));
+      operands.push_back(parse_binary(level + 1));
     }
-    if (ops.empty()) return first;
     Node* n = make_node_at(E_COMPARE, first);
     n->end_column = operands.back()->end_column;
     n->strings = std::move(ops);
     n->items = std::move(operands);
     return n;
-  }
-  Node* parse_additive() {
-    Node* left = parse_multiplicative();
-    while (at_operator({"+", "-"})) {
-      std::string op = advance().value;
-      left = make_binary(op, left, parse_multiplicative());
-    }
-    return left;
-  }
-  Node* parse_multiplicative() {
-    Node* left = parse_power();
-    while (at_operator({"*", "/", "//", "%"})) {
-      std::string op = advance().value;
-      left = make_binary(op, left, parse_power());
-    }
-    return left;
-  }
-  Node* parse_power() {
-    Node* base = parse_unary();
-    if (accept_value("^")) {
-      Depth guard(*this);
-      return make_binary("^", base, parse_power());
-    }
-    return base;
   }
   Node* parse_unary() {
     const Token& t = peek();

@@ -277,9 +277,9 @@ struct Resolver {
       case E_BINARY: return binary(n, expression(n->left), expression(n->right));
       case E_COMPARE: {
         CompareE* e = new CompareE();
-        static const std::unordered_map<std::string, CmpOp> ops = {
-            {"==", C_EQ}, {"!=", C_NE}, {"<", C_LT},   {"<=", C_LE},        {">", C_GT},
-            {">=", C_GE}, {"in", C_IN}, {"not in", C_NOT_IN}, {"is", C_IS}, {"is not", C_IS_NOT}};
+#define KEP_COMPARE_ENTRY(id, symbol, ...) {symbol, C_##id},
+        static const std::unordered_map<std::string, CmpOp> ops = {KEP_COMPARISON_OPERATORS(KEP_COMPARE_ENTRY)};
+#undef KEP_COMPARE_ENTRY
         for (const std::string& op : n->strings) e->ops.push_back(ops.at(op));
         e->operands = expressions(n->items);
         return e;
@@ -328,9 +328,9 @@ struct Resolver {
       e->right = right;
       return e;
     }
-    static const std::unordered_map<std::string, BinOp> ops = {{"+", OP_ADD},      {"-", OP_SUB}, {"*", OP_MUL},
-                                                              {"/", OP_DIV},      {"//", OP_FLOORDIV},
-                                                              {"%", OP_MOD},      {"^", OP_POW}};
+#define KEP_BINARY_ENTRY(id, symbol, ...) {symbol, OP_##id},
+    static const std::unordered_map<std::string, BinOp> ops = {KEP_ARITHMETIC_OPERATORS(KEP_BINARY_ENTRY)};
+#undef KEP_BINARY_ENTRY
     BinE* e = new BinE();
     e->op = ops.at(n->name);
     e->left = left;

@@ -186,7 +186,7 @@ static uint64_t u(int64_t x) { return (uint64_t)x; }
   raise_text(std::string("TypeError: unsupported operand types for ") + op);
 }
 
-Value op_add(const Value& a, const Value& b) {
+Value op_add(const Value& a, const Value& b, const std::string&) {
   if (a.tag == T_INT && b.tag == T_INT) return Value::integer((int64_t)(u(a.i) + u(b.i)));
   if (is_number(a) && is_number(b)) return Value::real(float_of(a) + float_of(b));
   if (a.tag == T_STR && b.tag == T_STR) {
@@ -203,13 +203,13 @@ Value op_add(const Value& a, const Value& b) {
   dynamic_operand_error("+", a, b);
 }
 
-Value op_sub(const Value& a, const Value& b) {
+Value op_sub(const Value& a, const Value& b, const std::string&) {
   if (a.tag == T_INT && b.tag == T_INT) return Value::integer((int64_t)(u(a.i) - u(b.i)));
   if (is_number(a) && is_number(b)) return Value::real(float_of(a) - float_of(b));
   dynamic_operand_error("-", a, b);
 }
 
-Value op_mul(const Value& a, const Value& b) {
+Value op_mul(const Value& a, const Value& b, const std::string&) {
   if (a.tag == T_INT && b.tag == T_INT) return Value::integer((int64_t)(u(a.i) * u(b.i)));
   if (is_number(a) && is_number(b)) return Value::real(float_of(a) * float_of(b));
   if (a.tag == T_STR && b.tag == T_INT) return call_library("__kep_str_repeat", {a, b});
@@ -217,7 +217,7 @@ Value op_mul(const Value& a, const Value& b) {
   dynamic_operand_error("*", a, b);
 }
 
-Value op_div(const Value& a, const Value& b) {
+Value op_div(const Value& a, const Value& b, const std::string&) {
   if (is_number(a) && is_number(b)) return Value::real(float_of(a) / float_of(b));
   operand_error("/", a, b);
 }

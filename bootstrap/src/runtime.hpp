@@ -44,10 +44,10 @@ int64_t length_of(const Value& v);  // String code points, items, entries; TypeE
 
 // ---- operators; `at` is the "PATH:LINE" text of the expression
 
-Value op_add(const Value& a, const Value& b);
-Value op_sub(const Value& a, const Value& b);
-Value op_mul(const Value& a, const Value& b);
-Value op_div(const Value& a, const Value& b);
+Value op_add(const Value& a, const Value& b, const std::string& at);
+Value op_sub(const Value& a, const Value& b, const std::string& at);
+Value op_mul(const Value& a, const Value& b, const std::string& at);
+Value op_div(const Value& a, const Value& b, const std::string& at);
 Value op_floordiv(const Value& a, const Value& b, const std::string& at);
 Value op_mod(const Value& a, const Value& b, const std::string& at);
 Value op_pow(const Value& a, const Value& b, const std::string& at);
