@@ -5,6 +5,7 @@
 
 #include "builtin_families.hpp"
 #include "interp.hpp"
+#include "method_table.hpp"
 
 namespace kep {
 
@@ -54,45 +55,14 @@ Value call_builtin(int id, Value* a, int count) { return kBuiltins[id].call((Bui
 
 namespace {
 
-struct MethodRule {
-  int arguments;        // -1: counted by the method itself
-  const char* helper;   // library function, or nullptr for the inline methods
-};
-
-const std::unordered_map<std::string, MethodRule>& method_table() {
-  static const std::unordered_map<std::string, MethodRule> table = {
-      {"strip", {0, "__kep_strip"}},         {"lstrip", {0, "__kep_lstrip"}},
-      {"rstrip", {0, "__kep_rstrip"}},       {"lower", {0, "__kep_lower"}},
-      {"upper", {0, "__kep_upper"}},         {"title", {0, "__kep_title"}},
-      {"capitalize", {0, "__kep_capitalize"}}, {"sort", {0, "__kep_sort"}},
-      {"reverse", {0, "__kep_reverse"}},     {"copy", {0, "__kep_copy"}},
-      {"keys", {0, nullptr}},                {"values", {0, "__kep_dict_values"}},
-      {"items", {0, "__kep_dict_items"}},    {"clear", {0, nullptr}},
-      {"append", {1, nullptr}},              {"startswith", {1, "__kep_startswith"}},
-      {"endswith", {1, "__kep_endswith"}},   {"find", {1, "__kep_find"}},
-      {"count", {1, "__kep_count"}},         {"split", {1, "__kep_split"}},
-      {"join", {1, "__kep_join"}},           {"extend", {1, "__kep_extend"}},
-      {"remove", {1, "__kep_remove"}},       {"index", {1, nullptr}},
-      {"update", {1, "__kep_update"}},       {"replace", {2, "__kep_replace"}},
-      {"insert", {2, "__kep_insert"}},       {"get", {-1, "__kep_dict_get"}},
-      {"setdefault", {-1, "__kep_setdefault"}}, {"pop", {-1, nullptr}},
-  };
-  return table;
-}
-
 [[noreturn]] void method_error(const std::string& text) { raise_text("TypeError: " + text); }
 
-Value call_helper(const char* helper, const Value& receiver, std::vector<Value>& args) {
-  std::vector<Value> all;
-  all.reserve(args.size() + 1);
-  all.push_back(receiver);
-  for (Value& v : args) all.push_back(std::move(v));
-  return call_function(library_function(helper), all.data(), (int)all.size());
-}
+// The run-time routines that method rows name, as kep0 runs them.
+using Routine = Value (*)(const Value& receiver, std::vector<Value>& args);
 
-void append_item(const Value& receiver, const Value& item) {
+Value append_routine(const Value& receiver, std::vector<Value>& args) {
+  const Value& item = args[0];
   switch (receiver.tag) {
-    case T_LIST: break;
     case T_INTARR:
       if (item.tag != T_INT) method_error("IntArray append requires an Int");
       break;
@@ -103,97 +73,226 @@ void append_item(const Value& receiver, const Value& item) {
       if (item.tag != T_INT) method_error("ByteArray append requires an Int");
       if (item.i < 0 || item.i > 255) raise_text("ValueError: ByteArray value is outside 0..255");
       as_bytes(receiver)->b.push_back((uint8_t)item.i);
-      return;
-    case T_TUPLE:
-    case T_REAL: method_error("fixed collection does not support append");
-    default: method_error(std::string("append is not a method of ") + kind_name(receiver));
+      return Value();
+    default: break;
   }
   as_seq(receiver)->v.push_back(item);
+  return Value();
+}
+
+Value clear_routine(const Value& receiver, std::vector<Value>&) {
+  if (receiver.tag == T_BYTES)
+    as_bytes(receiver)->b.clear();
+  else
+    as_seq(receiver)->v.clear();
+  return Value();
+}
+
+Value keys_routine(const Value& receiver, std::vector<Value>&) {
+  Value list = make_seq(T_LIST);
+  as_seq(list)->v = dict_keys(as_dict(receiver));
+  return list;
+}
+
+// What a receiver of one kind gets for one count of arguments: the words
+// of the receivers column, and F_ABSENT for a kind that has no such method.
+enum Form { F_ABSENT, F_LIBRARY, F_ROUTINE, F_FIXED, F_FIXED_COPY, F_NO_COUNT };
+
+struct Target {
+  Form form = F_ABSENT;
+  std::string function;  // F_LIBRARY
+  Routine routine = nullptr;
+};
+
+struct MethodRule {
+  std::string name;
+  int first = 0, last = 0;
+  std::string result;  // the static type the compiler gives the call's value
+  enum { ANY, KIND, RECEIVER } result_is = ANY;
+  Tag result_tag = T_NONE;  // KIND
+  bool last_first = false, none_default = false;
+  bool counted_by_kind = false;  // some kind has a target for each count
+  Target others;
+  std::vector<Target> kinds[T_DICT + 1];  // by tag; empty: the kind is not named
+};
+
+std::vector<std::string> words(const std::string& text) {
+  std::vector<std::string> out;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find(' ', at);
+    if (end == std::string::npos) end = text.size();
+    if (end > at) out.push_back(text.substr(at, end - at));
+    at = end + 1;
+  }
+  return out;
+}
+
+bool has_word(const std::string& text, const char* word) {
+  for (const std::string& w : words(text))
+    if (w == word) return true;
+  return false;
+}
+
+Tag kind_tag(const std::string& kind) {
+  for (int t = T_NONE; t <= T_DICT; t++)
+    if (kind == tag_name((Tag)t)) return (Tag)t;
+  fatal_unsupported("the method table names an unknown kind " + kind);
+}
+
+Target parse_target(const std::string& word) {
+  static const std::unordered_map<std::string, Routine> routines = {
+      {"runtime_list_append", append_routine},
+      {"runtime_list_clear", clear_routine},
+      {"runtime_dict_keys", keys_routine},
+  };
+  Target target;
+  if (word == "fixed") {
+    target.form = F_FIXED;
+  } else if (word == "fixed_copy") {
+    target.form = F_FIXED_COPY;
+  } else if (word == "-") {
+    target.form = F_NO_COUNT;
+  } else if (word.rfind("runtime_", 0) == 0) {
+    auto found = routines.find(word);
+    if (found == routines.end()) fatal_unsupported("the method table names an unknown routine " + word);
+    target.form = F_ROUTINE;
+    target.routine = found->second;
+  } else {
+    target.form = F_LIBRARY;
+    target.function = word;
+  }
+  return target;
+}
+
+// The groups "KIND ...: TARGET ..." of a receivers column.
+void parse_receivers(MethodRule& rule, const std::string& text) {
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find(';', at);
+    if (end == std::string::npos) end = text.size();
+    std::string group = text.substr(at, end - at);
+    size_t colon = group.find(':');
+    std::vector<Target> targets;
+    for (const std::string& word : words(group.substr(colon + 1))) targets.push_back(parse_target(word));
+    if (targets.size() > 1) rule.counted_by_kind = true;
+    for (const std::string& kind : words(group.substr(0, colon))) rule.kinds[kind_tag(kind)] = targets;
+    at = end + 1;
+  }
+}
+
+struct MethodRow {
+  const char *name;
+  int first, last;
+  const char *result, *flags, *others, *receivers;
+};
+
+const MethodRow kMethodRows[] = {
+#define X(...) {__VA_ARGS__},
+    KEP_METHODS(X)
+#undef X
+};
+
+MethodRule rule_of(const MethodRow& row) {
+  MethodRule rule;
+  rule.name = row.name;
+  rule.first = row.first;
+  rule.last = row.last;
+  rule.result = row.result;
+  if (rule.result == "receiver") {
+    rule.result_is = MethodRule::RECEIVER;
+  } else if (rule.result != "Any") {
+    rule.result_is = MethodRule::KIND;
+    rule.result_tag = kind_tag(rule.result);
+  }
+  rule.last_first = has_word(row.flags, "last_first");
+  rule.none_default = has_word(row.flags, "none_default");
+  if (*row.others) rule.others = parse_target(row.others);
+  parse_receivers(rule, row.receivers);
+  return rule;
+}
+
+const std::unordered_map<std::string, MethodRule>& method_table() {
+  static const std::unordered_map<std::string, MethodRule> table = [] {
+    std::unordered_map<std::string, MethodRule> t;
+    for (const MethodRow& row : kMethodRows) t[row.name] = rule_of(row);
+    return t;
+  }();
+  return table;
+}
+
+bool is_typed_array(Tag tag) { return tag == T_INTARR || tag == T_FLOATARR || tag == T_BYTES; }
+
+// The count of arguments a receiver's kind takes, refused as the compiler
+// refuses it.
+void check_count(const MethodRule& rule, const std::vector<Target>& named, int n) {
+  int first = rule.first, last = rule.last;
+  if (named.size() > 1) {
+    first = 0;
+    while (named[first].form == F_NO_COUNT) first++;
+    last = (int)named.size() - 1;
+  }
+  if (n >= first && n <= last) return;
+  if (rule.counted_by_kind) method_error("invalid " + rule.name + " argument count");
+  if (rule.first == rule.last)
+    method_error("method " + rule.name + " expects " + std::to_string(rule.first) + " argument(s), got " +
+                 std::to_string(n));
+  method_error("method " + rule.name + " expects " + std::to_string(rule.first) + " or " +
+               std::to_string(rule.last) + " argument(s), got " + std::to_string(n));
+}
+
+// helper lives as long as the program: library_function keeps it.
+Value call_helper(const char* helper, const Value& receiver, std::vector<Value>& args) {
+  std::vector<Value> all;
+  all.reserve(args.size() + 1);
+  all.push_back(receiver);
+  for (Value& v : args) all.push_back(std::move(v));
+  return call_function(library_function(helper), all.data(), (int)all.size());
+}
+
+// The value of a method that the receiver's kind has: compiled code takes
+// it to be of the kind the row's result names.
+Value run_target(const MethodRule& rule, const Target& target, const Value& receiver, std::vector<Value>& args) {
+  switch (target.form) {
+    case F_LIBRARY:
+      if (rule.none_default) args.resize(rule.last);
+      return call_helper(target.function.c_str(), receiver, args);
+    case F_ROUTINE: return target.routine(receiver, args);
+    case F_FIXED_COPY: return relabel_list(call_helper("__kep_copy", receiver, args), receiver.tag);
+    case F_FIXED: method_error("fixed collection does not support " + rule.name);
+    default: break;
+  }
+  if (is_typed_array(receiver.tag))
+    method_error(std::string(kind_name(receiver)) + " method is not implemented: " + rule.name);
+  method_error(rule.name + " is not a method of " + kind_name(receiver));
 }
 
 }  // namespace
 
 bool is_library_method(const std::string& name) { return method_table().count(name) != 0; }
 
-Value call_method(const Value& receiver, const std::string& name, std::vector<Value>& args) {
+bool method_evaluates_last_first(const std::string& name) {
   auto rule = method_table().find(name);
-  if (rule == method_table().end()) method_error("unknown method " + name + " of " + kind_name(receiver));
+  return rule != method_table().end() && rule->second.last_first;
+}
+
+Value call_method(const Value& receiver, const std::string& name, std::vector<Value>& args) {
+  auto found = method_table().find(name);
+  if (found == method_table().end()) method_error("unknown method " + name + " of " + kind_name(receiver));
+  const MethodRule& rule = found->second;
   int n = (int)args.size();
-  if (rule->second.arguments >= 0 && n != rule->second.arguments)
-    method_error("method " + name + " expects " + std::to_string(rule->second.arguments) + " argument(s), got " +
-                 std::to_string(n));
-  Tag tag = receiver.tag;
-  bool fixed = tag == T_TUPLE || tag == T_REAL;
-  bool typed_array = tag == T_INTARR || tag == T_FLOATARR || tag == T_BYTES;
-  if (name == "pop") {
-    if (tag == T_DICT) {
-      if (n < 1 || n > 2) method_error("invalid pop argument count");
-      return call_helper(n == 1 ? "__kep_dict_pop" : "__kep_dict_pop_default", receiver, args);
-    }
-    if (n > 1) method_error("invalid pop argument count");
-    if (fixed) method_error("fixed collection does not support pop");
-    if (typed_array) method_error(std::string(kind_name(receiver)) + " method is not implemented: pop");
-    if (tag != T_LIST) method_error(std::string("pop is not a method of ") + kind_name(receiver));
-    return call_helper(n == 0 ? "__kep_pop" : "__kep_pop_at", receiver, args);
-  }
-  if (typed_array && name != "append" && name != "clear")
-    method_error(std::string(kind_name(receiver)) + " method is not implemented: " + name);
-  if (name == "append") {
-    append_item(receiver, args[0]);
-    return Value();
-  }
-  if (name == "clear") {
-    if (fixed) method_error("fixed collection does not support clear");
-    if (tag == T_DICT) return call_helper("__kep_dict_clear", receiver, args);
-    if (tag == T_BYTES) {
-      as_bytes(receiver)->b.clear();
-      return Value();
-    }
-    if (!is_seq_tag(tag)) method_error(std::string("clear is not a method of ") + kind_name(receiver));
-    as_seq(receiver)->v.clear();
-    return Value();
-  }
-  if (name == "keys") {
-    if (tag != T_DICT) method_error(std::string("keys is not a method of ") + kind_name(receiver));
-    Value list = make_seq(T_LIST);
-    as_seq(list)->v = dict_keys(as_dict(receiver));
-    return list;
-  }
-  if (fixed && (name == "insert" || name == "remove" || name == "extend" || name == "sort"))
-    method_error("fixed collection does not support " + name);
-  // A RealArray's items can be assigned, so it reverses in place; a Tuple's cannot.
-  if (tag == T_TUPLE && name == "reverse") method_error("fixed collection does not support reverse");
-  if (tag == T_REAL && name == "reverse") {
-    std::vector<Value>& items = as_seq(receiver)->v;
-    std::reverse(items.begin(), items.end());
-    return Value();
-  }
-  const char* helper = rule->second.helper;
-  if (name == "index") {
-    if (is_seq_tag(tag))
-      helper = "__kep_list_index";
-    else if (tag == T_STR)
-      helper = "__kep_string_index";
-    else
-      method_error(std::string("index is not a method of ") + kind_name(receiver));
-  } else if (name == "count") {
-    if (is_seq_tag(tag))
-      helper = "__kep_list_count";
-    else if (tag != T_STR)
-      method_error(std::string("count is not a method of ") + kind_name(receiver));
-  } else if (name == "copy") {
-    if (tag == T_DICT)
-      helper = "__kep_dict_copy";
-    else if (tag != T_STR && !is_seq_tag(tag))
-      method_error(std::string("copy is not a method of ") + kind_name(receiver));
-  } else if (name == "get") {
-    if (n == 1) args.push_back(Value());
-    if (args.size() != 2) method_error("method get expects 1 or 2 argument(s), got " + std::to_string(n));
-  } else if (name == "setdefault" && n != 2) {
-    method_error("method setdefault expects 2 argument(s), got " + std::to_string(n));
-  }
-  Value result = call_helper(helper, receiver, args);
-  return name == "copy" && fixed ? relabel_list(std::move(result), tag) : result;
+  const std::vector<Target>& named = rule.kinds[receiver.tag];
+  check_count(rule, named, n);
+  static const Target absent;
+  const Target& target = !named.empty()                 ? named.size() == 1 ? named[0] : named[n]
+                         : is_typed_array(receiver.tag) ? absent
+                                                        : rule.others;
+  Value result = run_target(rule, target, receiver, args);
+  if (rule.result_is != MethodRule::ANY &&
+      result.tag != (rule.result_is == MethodRule::KIND ? rule.result_tag : receiver.tag))
+    fatal_unsupported("the method " + name + " of a " + kind_name(receiver) + " gave a " + kind_name(result) +
+                      ", which compiled code would take for " + rule.result);
+  return result;
 }
 
 }  // namespace kep

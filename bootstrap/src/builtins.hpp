@@ -20,6 +20,9 @@ Value call_builtin(int id, Value* args, int count);
 Value call_method(const Value& receiver, const std::string& name, std::vector<Value>& args);
 // Whether name is a method of some library value.
 bool is_library_method(const std::string& name);
+// Whether a library method's arguments are evaluated from the last to the
+// first and the receiver after them, as those of a declared function are.
+bool method_evaluates_last_first(const std::string& name);
 
 // Program arguments as the program sees them: arg(0) is the program's path.
 void set_program_arguments(std::vector<std::string> arguments);

@@ -266,14 +266,15 @@ struct CheckE : Expr {
 // A call of a class's method is a call of a declared function: its
 // arguments are evaluated from the last to the first, the receiver after
 // them. A library method evaluates the receiver, then its arguments from the
-// first, except pop, which goes through the call path as compiled code does.
+// first, except where its row says "last_first" (pop), as compiled code
+// calls those through the call path.
 // A method name that both a class and the library know is told by the
 // receiver, so that receiver comes first.
 struct MethodE : Expr {
   Expr* receiver;
   std::string name;
   std::vector<Expr*> args;
-  bool arguments_first = false;  // the name is a class's method only, or the library's pop only
+  bool arguments_first = false;  // the name is a class's method only, or a last_first library method
   ClassInfo* cached_class = nullptr;
   FuncDef* cached_method = nullptr;
   Value eval(Value* frame) override;

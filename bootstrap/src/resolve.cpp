@@ -347,7 +347,7 @@ struct Resolver {
       e->name = target->name;
       e->args = expressions(n->items);
       bool of_class = class_methods.count(e->name) != 0, of_library = is_library_method(e->name);
-      e->arguments_first = of_class ? !of_library : e->name == "pop";
+      e->arguments_first = of_class ? !of_library : method_evaluates_last_first(e->name);
       return e;
     }
     if (target->kind != E_NAME)

@@ -67,8 +67,10 @@ Value relabel_list(Value result, Tag tag) {
 
 // ---------------------------------------------------------------- kinds
 
-const char* kind_name(const Value& v) {
-  switch (v.tag) {
+const char* kind_name(const Value& v) { return tag_name(v.tag); }
+
+const char* tag_name(Tag tag) {
+  switch (tag) {
     case T_NONE: return "None";
     case T_BOOL: return "Bool";
     case T_INT: return "Int";

@@ -38,6 +38,7 @@ Value relabel_list(Value result, Tag tag);
 // ---- type names and checks
 
 const char* kind_name(const Value& v);  // "Int", "List", ... for messages
+const char* tag_name(Tag tag);          // the same, by the value's tag
 int64_t type_code(const Value& v);
 bool truth(const Value& v);
 int64_t length_of(const Value& v);  // String code points, items, entries; TypeError otherwise

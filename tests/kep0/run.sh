@@ -12,6 +12,15 @@ exhausted="KEP runtime error: MemoryError: allocator or object table exhausted"
 # names every difference.
 KEP_CASE_TMP="$tmp" bootstrap/kep0 tests/kep0/executor_tables.kep || { echo "FAIL tests/kep0/executor_tables.kep"; status=1; }
 
+# A method's value is of the kind its row promises compiled code: kep0
+# stops at a library whose find gives a String.
+mkdir -p "$tmp/broken/compiler/pure"
+sed 's/^function __kep_find(text, needle)$/&\n    return "found"/' compiler/pure/dynamic_stdlib.kep > "$tmp/broken/compiler/pure/dynamic_stdlib.kep"
+printf 'print "text".find("x")\n' > "$tmp/broken/find.kep"
+expect_failure "a method's value of another kind" 1 \
+  "kep0: the method find of a String gave a String, which compiled code would take for Int" \
+  bash -c 'cd "$0" && exec "$1" find.kep' "$tmp/broken" "$PWD/bootstrap/kep0" || status=1
+
 # Exhausted memory ends the program as a compiled one ends: status 70 and
 # the allocator's report (the address space is limited so that it happens
 # quickly).
@@ -45,5 +54,5 @@ for ((i = 0; i < ${#cases[@]}; i += 3)); do
   printf '%s\n' "${cases[i]}" > "$tmp/case.kep"
   expect_failure "${cases[i]}" "${cases[i + 1]}" "${cases[i + 2]}" bootstrap/kep0 "$tmp/case.kep" || status=1
 done
-echo "limits and refusals: checked $((${#cases[@]} / 3 + 2))"
+echo "limits and refusals: checked $((${#cases[@]} / 3 + 3))"
 exit $status
