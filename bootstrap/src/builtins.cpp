@@ -94,6 +94,8 @@ Value keys_routine(const Value& receiver, std::vector<Value>&) {
   return list;
 }
 
+}  // namespace
+
 // What a receiver of one kind gets for one count of arguments: the words
 // of the receivers column, and F_ABSENT for a kind that has no such method.
 enum Form { F_ABSENT, F_LIBRARY, F_ROUTINE, F_FIXED, F_FIXED_COPY, F_NO_COUNT };
@@ -115,6 +117,8 @@ struct MethodRule {
   Target others;
   std::vector<Target> kinds[T_DICT + 1];  // by tag; empty: the kind is not named
 };
+
+namespace {
 
 std::vector<std::string> words(const std::string& text) {
   std::vector<std::string> out;
@@ -269,17 +273,16 @@ Value run_target(const MethodRule& rule, const Target& target, const Value& rece
 
 }  // namespace
 
-bool is_library_method(const std::string& name) { return method_table().count(name) != 0; }
-
-bool method_evaluates_last_first(const std::string& name) {
-  auto rule = method_table().find(name);
-  return rule != method_table().end() && rule->second.last_first;
+const MethodRule* find_library_method(const std::string& name) {
+  auto found = method_table().find(name);
+  return found == method_table().end() ? nullptr : &found->second;
 }
 
-Value call_method(const Value& receiver, const std::string& name, std::vector<Value>& args) {
-  auto found = method_table().find(name);
-  if (found == method_table().end()) method_error("unknown method " + name + " of " + kind_name(receiver));
-  const MethodRule& rule = found->second;
+bool evaluates_last_first(const MethodRule* rule) { return rule->last_first; }
+
+Value call_method(const Value& receiver, const MethodRule* found, const std::string& name, std::vector<Value>& args) {
+  if (!found) method_error("unknown method " + name + " of " + kind_name(receiver));
+  const MethodRule& rule = *found;
   int n = (int)args.size();
   const std::vector<Target>& named = rule.kinds[receiver.tag];
   check_count(rule, named, n);

@@ -146,7 +146,7 @@ Value MethodE::eval(Value* frame) {
     return call_function(cached_method, values.data(), (int)values.size());
   }
   values.erase(values.begin());
-  return call_method(recv, name, values);
+  return call_method(recv, library, name, values);
 }
 
 // ---------------------------------------------------------------- statements

@@ -275,6 +275,7 @@ struct MethodE : Expr {
   std::string name;
   std::vector<Expr*> args;
   bool arguments_first = false;  // the name is a class's method only, or a last_first library method
+  const MethodRule* library = nullptr;  // the library values' method of the name
   ClassInfo* cached_class = nullptr;
   FuncDef* cached_method = nullptr;
   Value eval(Value* frame) override;

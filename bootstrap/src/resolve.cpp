@@ -346,8 +346,9 @@ struct Resolver {
       e->receiver = expression(target->target);
       e->name = target->name;
       e->args = expressions(n->items);
-      bool of_class = class_methods.count(e->name) != 0, of_library = is_library_method(e->name);
-      e->arguments_first = of_class ? !of_library : method_evaluates_last_first(e->name);
+      e->library = find_library_method(e->name);
+      bool of_class = class_methods.count(e->name) != 0;
+      e->arguments_first = of_class ? !e->library : e->library && evaluates_last_first(e->library);
       return e;
     }
     if (target->kind != E_NAME)
