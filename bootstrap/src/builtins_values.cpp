@@ -1,5 +1,6 @@
 // Built-ins that convert values between kinds, measure and compare them,
 // name their kinds, and the hooks that reach the value representation.
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -34,6 +35,40 @@ static std::string six_decimal_text(double x) {
   }
   digits[6] = 0;
   return std::string(sign) + int_text(whole) + "." + digits;
+}
+
+// The Float text that programs see: the shortest digits that read back as
+// the same double (the nearest of them, ties to an even last digit), whole
+// values below 2^63 as their Int digits and ".0", the point placed plainly
+// for a leading digit from 10^-6 to 10^15 and scientifically outside.
+static std::string float_text(double x) {
+  uint64_t bits;
+  memcpy(&bits, &x, 8);
+  uint64_t m = bits & ~(1ULL << 63);
+  if (m == 0x7FF0000000000000ULL) return (bits >> 63) ? "-inf" : "inf";
+  if (m > 0x7FF0000000000000ULL) return "nan";
+  double magnitude;
+  memcpy(&magnitude, &m, 8);
+  std::string out = (bits >> 63) ? "-" : "";
+  if (magnitude < 9223372036854775808.0 && magnitude == std::trunc(magnitude))
+    return out + int_text((int64_t)magnitude) + ".0";
+  // The digits and the exponent of "d.ddde+XX".
+  char scientific[64];
+  char* end = std::to_chars(scientific, scientific + sizeof scientific, magnitude, std::chars_format::scientific).ptr;
+  std::string digits;
+  char* p = scientific;
+  for (; *p != 'e'; p++)
+    if (*p != '.') digits += *p;
+  int64_t e = std::strtoll(std::string(p + 1, end).c_str(), nullptr, 10);
+  bool plain = e > -7 && e < 16;
+  int64_t point = plain ? e + 1 : 1;
+  auto digit = [&](int64_t j) { return j >= 0 && j < (int64_t)digits.size() ? digits[(size_t)j] : '0'; };
+  if (point <= 0) out += '0';
+  for (int64_t j = 0; j < point; j++) out += digit(j);
+  out += '.';
+  for (int64_t j = point; j < std::max((int64_t)digits.size(), point + 1); j++) out += digit(j);
+  if (!plain) out += (e < 0 ? "e" : "e+") + int_text(e);
+  return out;
 }
 
 // Order of two values for min and max: numbers by value, a NaN below everything.
@@ -98,6 +133,10 @@ Value call_value_builtin(BuiltinId id, Value* a, int count) {
     case B_float_bits: {
       if (a[0].tag != T_FLOAT) raise_text(std::string("TypeError: __kep_float_bits expects a Float, got ") + kind_name(a[0]));
       return Value::integer(a[0].i);
+    }
+    case B_float_text: {
+      if (a[0].tag != T_FLOAT) raise_text(std::string("TypeError: __kep_float_text expects a Float, got ") + kind_name(a[0]));
+      return make_str(float_text(a[0].f));
     }
     case B_float_from_bits: {
       Value r = Value::real(0.0);
