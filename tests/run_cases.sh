@@ -18,7 +18,11 @@
 #                     driver    the compiler's sources run by kep0 on the
 #                               case: their report and status are the
 #                               results, and OUTPUT is written exactly when
-#                               the status is 0.
+#                               the status is 0;
+#                     configure the case is a configuration's entry
+#                               module: kep-configure's report when it
+#                               refuses, else its evaluator's results
+#                               (tests/configure_run.sh).
 #                   E:refusals runs under E only the cases whose expected
 #                   status is not 0.
 #   directory=DIR   the working directory of the runs, from the repository
@@ -29,6 +33,9 @@
 #   jobs=N          cases run N at a time ("all": one per processor).
 #   raw_skip=FILE   the cases FILE names (first word of a line) do not run
 #                   under raw: their results depend on the value convention.
+#   environment=NAME=VALUE...
+#                   the runs see only these variables, PATH and the
+#                   runner's own (KEP_IMAGE_CACHE, KEP_CASE_TMP).
 #
 # Usage: run_cases.sh PATH...: every case of each directory PATH, or the one
 # case PATH (a NAME.kep). KEP_RUN, when set, is the one executor instead of
@@ -45,12 +52,12 @@ mkdir -p "$KEP_CASE_TMP" "$KEP_IMAGE_CACHE" "$tmp/results"
 
 # configure DIR: the settings of DIR's cases.conf, defaults elsewhere.
 configure() {
-  executors=kep0; directory=.; status=0; timeout=""; jobs=1; raw_skip=/dev/null
+  executors=kep0; directory=.; status=0; timeout=""; jobs=1; raw_skip=/dev/null; environment=""
   [ -f "$1/cases.conf" ] || return 0
   local key value
   while IFS='=' read -r key value; do
     case $key in
-      executors|directory|status|timeout|jobs|raw_skip) printf -v "$key" '%s' "$value" ;;
+      executors|directory|status|timeout|jobs|raw_skip|environment) printf -v "$key" '%s' "$value" ;;
       ''|'#'*) ;;
       *) echo "FAIL $1/cases.conf: unknown setting $key"; exit 1 ;;
     esac
@@ -62,7 +69,7 @@ configure() {
 # run_case SOURCE EXECUTOR RESULT: runs one case under one executor and
 # writes its FAIL line, if any, to RESULT.
 run_case() {
-  local src=$1 executor=$2 result=$3 base=${1%.kep} name work args=() input=/dev/null command problems
+  local src=$1 executor=$2 result=$3 base=${1%.kep} name work args=() input=/dev/null command problems variables
   name=${src#"$directory"/}
   work=$(mktemp -d "$tmp/case.XXXXXX")
   [ -f "$base.args" ] && mapfile -t args < "$base.args"
@@ -72,9 +79,14 @@ run_case() {
     compiled) command=("$root/tests/compiled_run.sh" "$name") ;;
     raw) command=("$root/tests/compiled_run.sh" --raw "$name") ;;
     driver) command=("$root/bootstrap/kep0" "$root/compiler/pure/kepc_direct.kep" "$name" "$work/image") ;;
+    configure) command=("$root/tests/configure_run.sh" "$name") ;;
     KEP_RUN) read -r -a command <<< "$KEP_RUN"; command+=("$name") ;;
   esac
   [ -n "$timeout" ] && command=(timeout "$timeout" "${command[@]}")
+  if [ -n "$environment" ]; then
+    read -r -a variables <<< "$environment"
+    command=(env -i "PATH=$PATH" "KEP_IMAGE_CACHE=$KEP_IMAGE_CACHE" "KEP_CASE_TMP=$KEP_CASE_TMP" "${variables[@]}" "${command[@]}")
+  fi
   (cd "$directory" && "${command[@]}" "${args[@]}") < "$input" > "$work/out" 2> "$work/err"
   problems=$(case_problems "$base" "$work/out" "$work/err" $? "$status")
   if [ "$executor" = driver ]; then
@@ -88,7 +100,7 @@ run_case() {
     echo "FAIL $src ($executor):$problems"
     if [ -n "${VERBOSE:-}" ]; then
       diff "$base.out" "$work/out" | head -20
-      [ -f "$base.err" ] && diff "$base.err" "$work/err" | head -20
+      diff "$([ -f "$base.err" ] && echo "$base.err" || echo /dev/null)" "$work/err" | head -20
     fi
   fi > "$result"
   rm -rf "$work"

@@ -1,27 +1,22 @@
 #!/usr/bin/env bash
 # Tests kep-configure (stdlib/configure.kep) and the json module under kep0.
 #
-# Configuration cases: every NAME.kep under tests/config/ and
-# tests/config/cases/ that has a NAME.out beside it is an entry module. The
-# generator writes .NAME-evaluator.kep next to it; when the generator refuses,
-# its own report is the result, otherwise the evaluator is run and its
-# output is. The result is compared with NAME.out (standard output),
-# NAME.err (standard error, default empty) and NAME.status (exit status,
-# default 0); NAME.evaluator, when present, is the exact evaluator text.
-# The json module has golden programs under tests/config/json_cases/.
+# The golden cases run through tests/run_cases.sh: the entry modules of
+# tests/config/ and tests/config/cases/ (tests/configure_run.sh), the json
+# module's programs under tests/config/json_cases/. The checks below are the
+# ones a case cannot state: the cycle as the conformance suite enters it,
+# the generated tree, the command line, the purity tables and what a run
+# does to OUTPUT.
 set -u
 root=$(cd "$(dirname "$0")/../.." && pwd)
 cd "$root"
 . tests/case_check.sh
+. tests/configure_run.sh
 kep0=${KEP0:-$root/bootstrap/kep0}
 tmp=$(mktemp -d); trap 'rm -rf "$tmp"' EXIT
 pass=0; fail=0
-
-# stale FILE: an evaluator left by an earlier run (its first lines), which a
-# refused run removes.
-stale() {
-  printf 'load json\n\nfunction priority(value):\n' > "$1"
-}
+cases_ok=0
+bash tests/run_cases.sh tests/config tests/config/cases tests/config/json_cases || cases_ok=1
 
 # generate ENTRY EVALUATOR: runs the generator; its output goes to $tmp/gen.*
 generate() {
@@ -29,38 +24,10 @@ generate() {
   echo $? > "$tmp/gen.status"
 }
 
-# run_case ENTRY EXPECTED_BASE
-run_case() {
-  local entry=$1 base=$2 problems=""
-  local evaluator
-  evaluator="$(dirname "$entry")/.$(basename "$entry" .kep)-evaluator.kep"
-  stale "$evaluator"
-  generate "$entry" "$evaluator"
-  if [ "$(cat "$tmp/gen.status")" != 0 ]; then
-    [ -e "$evaluator" ] && problems="$problems evaluator-left-behind"
-    cp "$tmp/gen.out" "$tmp/out"; cp "$tmp/gen.err" "$tmp/err"; cp "$tmp/gen.status" "$tmp/status"
-  else
-    if [ -f "$base.evaluator" ] && ! cmp -s "$evaluator" "$base.evaluator"; then
-      problems="$problems evaluator-text"
-      [ -n "${VERBOSE:-}" ] && diff "$base.evaluator" "$evaluator" | head -20
-    fi
-    "$kep0" "$evaluator" > "$tmp/out" 2> "$tmp/err"
-    echo $? > "$tmp/status"
-  fi
-  rm -f "$evaluator"
-  problems="$problems$(case_problems "$base" "$tmp/out" "$tmp/err" "$(cat "$tmp/status")" 0)"
-  if [ -n "$problems" ] && [ -n "${VERBOSE:-}" ]; then
-    diff "$base.out" "$tmp/out" | head -10; [ -f "$base.err" ] && diff "$base.err" "$tmp/err" | head -10
-  fi
-  report "$entry" "$problems"
-}
-
-for out in tests/config/*.out tests/config/cases/*.out; do
-  entry=${out%.out}.kep
-  [ -f "$entry" ] && run_case "$entry" "${out%.out}"
-done
-# The conformance suite names the cycle's report after the cycle, not the entry.
-run_case tests/config/cycle_a.kep tests/config/cycle
+# The conformance suite enters the cycle at cycle_a.kep and names the
+# report after the cycle (cycle.out).
+generate tests/config/cycle_a.kep "$tmp/cycle-evaluator.kep"
+report tests/config/cycle_a.kep "$(case_problems tests/config/cycle "$tmp/gen.out" "$tmp/gen.err" "$(cat "$tmp/gen.status")" 0)"
 
 # Paths are compared as texts: entered as cycle_a.kep, the module comes back
 # as ./cycle_a.kep and is only then seen twice.
@@ -114,7 +81,7 @@ module="$tmp/impure.kep"
 # and leaves no evaluator behind.
 check_impure() {
   local problems=""
-  stale "$tmp/impure-evaluator.kep"
+  stale_evaluator "$tmp/impure-evaluator.kep"
   generate "$module" "$tmp/impure-evaluator.kep"
   [ "$(cat "$tmp/gen.out")" = "Impure configuration feature $2 in $module" ] || problems=" stdout($(cat "$tmp/gen.out"))"
   [ "$(cat "$tmp/gen.status")" = 1 ] || problems="$problems status"
@@ -168,7 +135,7 @@ done
 # removed, and a refusal for another reason leaves such an OUTPUT alone too.
 mkdir -p "$tmp/keep"
 printf 'imports = ["gone"]\nconfig = {}\n' > "$tmp/keep/unreadable.kep"
-stale "$tmp/keep/out.kep"
+stale_evaluator "$tmp/keep/out.kep"
 cp "$tmp/keep/out.kep" "$tmp/keep/expected.kep"
 generate "$tmp/keep/unreadable.kep" "$tmp/keep/out.kep"
 problems=""
@@ -181,7 +148,7 @@ printf 'config = {"base": 1}\n' > "$tmp/keep/base.kep"
 printf 'imports = ["impure", "base"]\nconfig = {}\n' > "$tmp/keep/mixed.kep"
 printf 'config = {"t": clock()}\n' > "$tmp/keep/impure.kep"
 printf 'imports = ["stale_module"]\nconfig = {}\n' > "$tmp/keep/stale_app.kep"
-stale "$tmp/keep/stale_module.kep"
+stale_evaluator "$tmp/keep/stale_module.kep"
 printf 'config = {"t": clock()}\n' >> "$tmp/keep/stale_module.kep"
 mkdir -p "$tmp/keep/x"
 ln -s base.kep "$tmp/keep/base-link.kep"
@@ -235,6 +202,4 @@ problems=""
 report "path with quotes, backslash and line feed" "$problems"
 
 echo "config: $pass passed, $fail failed"
-json_ok=0
-bash tests/run_cases.sh tests/config/json_cases || json_ok=1
-[ "$fail" = 0 ] && [ "$json_ok" = 0 ]
+[ "$fail" = 0 ] && [ "$cases_ok" = 0 ]
