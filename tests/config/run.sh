@@ -3,7 +3,9 @@
 #
 # The golden cases run through tests/run_cases.sh: the entry modules of
 # tests/config/ and tests/config/cases/ (tests/configure_run.sh), the json
-# module's programs under tests/config/json_cases/. The checks below are the
+# module's programs under tests/config/json_cases/, and under
+# tests/config/copies/ the check that kep-configure's copies of the
+# compiler's functions are their originals. The checks below are the
 # ones a case cannot state: the cycle as the conformance suite enters it,
 # the generated tree, the command line, the purity tables and what a run
 # does to OUTPUT.
@@ -16,7 +18,7 @@ kep0=${KEP0:-$root/bootstrap/kep0}
 tmp=$(mktemp -d); trap 'rm -rf "$tmp"' EXIT
 pass=0; fail=0
 cases_ok=0
-bash tests/run_cases.sh tests/config tests/config/cases tests/config/json_cases || cases_ok=1
+bash tests/run_cases.sh tests/config tests/config/cases tests/config/json_cases tests/config/copies || cases_ok=1
 
 # generate ENTRY EVALUATOR: runs the generator; its output goes to $tmp/gen.*
 generate() {
