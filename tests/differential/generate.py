@@ -14,7 +14,9 @@ known (comparisons of numbers of mixed kinds, NaN ordering, `type` of an
 instance and methods picked by static type happen only on typed operands;
 a typed Bool meets in arithmetic only values met as Any). Instances are
 passed to a method of their class and to a function of their own class,
-whose parameters then have that class, beside String, Int, Bool and type.
+whose parameters then have that class, beside String, Int, Bool and type;
+and met as Any, as items of a List beside other kinds, whose fields and
+methods are found at run time.
 Operands of each static type note their tags in a List as they run, which
 is printed: the order of evaluation is compared too.
 Each test function is called inside `try`, so a failure ends only that
@@ -481,6 +483,8 @@ class Generator:
                 return self.reads(t)
             return self.declare("tuple")
         if roll == 13 and self.classes:
+            if self.chance(0.5):
+                return self.dynamic_instance_statement()
             return self.instance_statement()
         if roll == 14:
             return "print %s(%s)" % (self.pick(["fact", "fib", "digits"]), self.pick(["0", "1", "5", "12", "20", "(-3)", "[7][0]"]))
@@ -766,6 +770,29 @@ class Generator:
             "print %s.pair(%s), look_%s(%s)" % (name, name, cls["name"], name),
             [["for field in " + name, ["print field"]]],
         ]
+
+    def dynamic_instance_statement(self):
+        """Instances met as Any, items of a List beside a Dictionary and a
+        value of another kind: their fields read, assigned, augmented and
+        deleted and their methods called, whatever their class, each
+        refusal caught and printed."""
+        items = []
+        for cls in [self.pick(self.classes), self.pick(self.classes)]:
+            items.append("%s(%s)" % (cls["name"], ", ".join(self.literal(self.pick(["int", "str"])) for _ in range(cls["arity"]))))
+        items += ['{"total": %s, "kind": %s}' % (self.literal("int"), self.literal("str")), self.any_value(0)]
+        self.r.shuffle(items)
+        name = self.scope.fresh()
+        x = self.operand(self.pick(["int", "float"]), 1)[0]
+        call = self.pick(["%s(%s)" % (c["method"], x) for c in self.classes] + [
+            "label()", "pair(%s)" % name, "label(%s)" % x, "fly()", 'get("total")', "keys()"])
+        value = self.literal(self.pick(["int", "str"]))
+        return [["for %s in [%s]" % (name, ", ".join(items)), [
+            [["safe", ["print %s.total, %s.%s" % (name, name, call)]]],
+            "print last_error()",
+            [["safe", ["%s.extra = %s" % (name, value), "%s.total += %s" % (name, value),
+                       "print %s" % name, "del(%s.extra)" % name, "print len(%s)" % name]]],
+            "print last_error()",
+        ]]]
 
     def body(self, depth, count):
         # Names assigned in a block are not read after it: the block may
