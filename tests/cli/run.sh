@@ -70,8 +70,8 @@ for args in "--help" "-h"; do
   runs "$kep" $args
   check "kep $args" 0 "$help_text"
 done
-# The version is the one cli.kep states.
-version=$(sed -n 's/^VERSION = "\(.*\)"$/\1/p' compiler/pure/cli.kep)
+# The version is the one version.kep states.
+version=$(sed -n 's/^VERSION = "\(.*\)"$/\1/p' compiler/pure/version.kep)
 for args in "version" "--version"; do
   runs "$kep" $args
   check "kep $args" 0 "$version"
