@@ -71,6 +71,45 @@ static std::string float_text(double x) {
   return out;
 }
 
+// The double nearest to a decimal text -?D*(.D*)?([eE][+-]?D+)? with a
+// digit before the exponent, whose exponent's digits stop counting at 10^8
+// as the compiled routine's do; None for any other text.
+static Value text_float(const Value& v) {
+  if (v.tag != T_STR) return Value();
+  const std::string& t = as_str(v)->s;
+  size_t i = 0, n = t.size();
+  bool negative = i < n && t[i] == '-';
+  if (i < n && (t[i] == '-' || t[i] == '+')) i++;
+  std::string digits;
+  int64_t fraction = 0;
+  bool point = false;
+  for (; i < n; i++) {
+    if (t[i] >= '0' && t[i] <= '9') {
+      digits += t[i];
+      fraction += point;
+    } else if (t[i] == '.' && !point) {
+      point = true;
+    } else {
+      break;
+    }
+  }
+  if (digits.empty()) return Value();
+  int64_t exponent = 0;
+  if (i < n && (t[i] == 'e' || t[i] == 'E')) {
+    i++;
+    bool exponent_negative = i < n && t[i] == '-';
+    if (i < n && (t[i] == '-' || t[i] == '+')) i++;
+    size_t first = i;
+    for (; i < n && t[i] >= '0' && t[i] <= '9'; i++)
+      if (exponent < 100000000) exponent = exponent * 10 + (t[i] - '0');
+    if (i == first) return Value();
+    if (exponent_negative) exponent = -exponent;
+  }
+  if (i != n) return Value();
+  std::string exact = (negative ? "-" : "") + digits + "e" + std::to_string(exponent - fraction);
+  return Value::real(std::strtod(exact.c_str(), nullptr));
+}
+
 // Order of two values for min and max: numbers by value, a NaN below everything.
 static int compare_any(const Value& a, const Value& b) {
   int order = op_order(a, b);
@@ -138,6 +177,7 @@ Value call_value_builtin(BuiltinId id, Value* a, int count) {
       if (a[0].tag != T_FLOAT) raise_text(std::string("TypeError: __kep_float_text expects a Float, got ") + kind_name(a[0]));
       return make_str(float_text(a[0].f));
     }
+    case B_text_float: return text_float(a[0]);
     case B_float_from_bits: {
       Value r = Value::real(0.0);
       r.i = int_of(a[0], "__kep_float_from_bits");
