@@ -234,7 +234,7 @@ struct Lexer {
     // The symbols besides the operators': the augmented assignments, and
     // the punctuation of one character (brackets aside).
     static const std::vector<std::string> pairs = [] {
-      std::vector<std::string> all = {"+=", "-=", "*=", "/=", "%="};
+      std::vector<std::string> all(std::begin(kAssignmentSymbols), std::end(kAssignmentSymbols));
       for (const std::string& symbol : operator_symbols())
         if (symbol.size() == 2) all.push_back(symbol);
       return all;

@@ -21,6 +21,10 @@ struct Token {
 std::vector<Token> tokenize_at(const std::string& path, const std::string& text, const std::string& shown,
                                int first_line, std::vector<int> columns);
 
+// The augmented assignments, symbols of two characters besides the
+// operators'.
+inline const char* const kAssignmentSymbols[] = {"+=", "-=", "*=", "/=", "%="};
+
 // Line n (1-based) of source split at every line feed; "" outside.
 std::string get_source_line(const std::string& source, int n);
 

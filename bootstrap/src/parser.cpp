@@ -53,10 +53,11 @@ struct Parser {
     advance();
     return true;
   }
-  bool at_operator(std::initializer_list<const char*> ops) const {
-    if (is_data(peek())) return false;
-    for (const char* op : ops)
-      if (peek().value == op) return true;
+  // Whether the current token is "=" or an augmented assignment.
+  bool at_assignment() const {
+    if (check_value("=")) return true;
+    for (const char* symbol : kAssignmentSymbols)
+      if (check_value(symbol)) return true;
     return false;
   }
   void skip_newlines() {
@@ -542,7 +543,7 @@ struct Parser {
       report_at_token(t, "E1226", "unexpected block terminator", "remove it or add its opening block");
     accept_value("call");  // `call EXPRESSION` is an expression statement like any other
     Node* e = parse_expression();
-    if (at_operator({"=", "+=", "-=", "*=", "/=", "%="})) {
+    if (at_assignment()) {
       std::string op = advance().value;
       Node* n = make_node(S_ASSIGN, t);
       n->target = e;
