@@ -77,7 +77,7 @@ static std::string bytes_of(const Value& data) {
   if (data.tag == T_BYTES) {
     const auto& b = as_bytes(data)->b;
     bytes.assign(b.begin(), b.end());
-  } else if (is_seq_tag(data.tag)) {
+  } else if (is_seq_tag(data.tag) && data.tag != T_FLOATARR) {
     for (const Value& item : as_seq(data)->v) {
       int64_t byte = int_of(item, "a byte");
       if (byte < 0 || byte > 255) raise_text("ValueError: ByteArray value is outside 0..255");
