@@ -189,11 +189,12 @@ check "kep server" 1 "" "KEP runtime error: CommandError: kep server is not avai
 # config: the evaluator of kep-configure (beside kep) compiled and run, and
 # removed; a refused configuration gives kep-configure's report and status.
 compile stdlib/configure.kep "$tmp/prefix/bin/kep-configure"
-for entry in defaults lazy time_impure type_error; do
-  runs "$tmp/prefix/bin/kep" config tests/config/$entry.kep
-  status=0; [ -f tests/config/$entry.status ] && status=$(cat tests/config/$entry.status)
-  check "kep config $entry" "$status" "$(cat tests/config/$entry.out)" "$(cat tests/config/$entry.err 2>/dev/null)"
-done
+config_cases=(tests/config/defaults.kep tests/config/lazy.kep tests/config/time_impure.kep tests/config/type_error.kep)
+if KEP_RUN="$tmp/prefix/bin/kep config" bash tests/run_cases.sh "${config_cases[@]}" > "$tmp/config-cases"; then
+  report "kep config over configuration cases" ""
+else
+  grep '^FAIL' "$tmp/config-cases"; report "kep config over configuration cases" " $(tail -1 "$tmp/config-cases")"
+fi
 left=$(ls -A tests/config | grep '^\.kep-config-')
 [ -z "$left" ] && report "config evaluators removed" "" || report "config evaluators removed" " $left"
 
