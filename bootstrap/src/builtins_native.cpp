@@ -45,6 +45,7 @@ static Value fd_write(Value* a) {
   size_t count = descriptor_count(a[2], b.size());
   size_t done = 0;
   int64_t stopped = 0;
+  out_flush();
   while (done < count) {
     ssize_t n = write(fd, b.data() + done, count - done);
     if (n < 0 && errno == EAGAIN) {
@@ -66,6 +67,7 @@ static Value fd_read(Value* a) {
   int fd = (int)int_of(a[0], "a descriptor");
   auto& b = descriptor_buffer(a[1]);
   size_t count = descriptor_count(a[2], b.size());
+  out_flush();
   ssize_t n = read(fd, b.data(), count);
   return Value::integer(n < 0 ? -errno : n);
 }
@@ -355,6 +357,7 @@ Value call_native_builtin(BuiltinId id, Value* a, int) {
     case B_data_address:
       return Value::integer(a[0].tag == T_BYTES ? (int64_t)(intptr_t)as_bytes(a[0])->b.data() : 0);
     case B_syscall:
+      out_flush();
       return Value::integer(kernel_result(syscall(int_of(a[0], "a system call number"), int_of(a[1], "an argument"),
                                                   int_of(a[2], "an argument"), int_of(a[3], "an argument"),
                                                   int_of(a[4], "an argument"))));

@@ -64,6 +64,7 @@ static Value read_whole_file(const Value& path) {
 // the built-in's own words.
 static Value write_file(const Value& path, const std::string& data, int flags, const char* open_error) {
   if (!names_file(path)) raise_text(open_error);
+  out_flush();
   int fd = open(as_str(path)->s.c_str(), flags | O_CLOEXEC, 0755);
   if (fd < 0) raise_text(open_error);
   bool written = write_all(fd, data.data(), data.size());
@@ -292,6 +293,7 @@ Value call_system_builtin(BuiltinId id, Value* a, int) {
       // Nothing to wait for; a duration of 2^63 seconds or more fits no clock.
       if (!(seconds > 0)) return Value();
       if (seconds >= 9223372036854775808.0) raise_text("ValueError: invalid sleep duration");
+      out_flush();
       struct timespec ts{(time_t)seconds, (long)((seconds - (double)(int64_t)seconds) * 1e9)};
       while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
       }

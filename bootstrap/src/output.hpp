@@ -1,5 +1,8 @@
 // Buffered standard output. Standard error is written at once, after the
-// pending standard output, so the two streams keep their relative order.
+// pending standard output, so the two streams keep their relative order;
+// so does every other way out of the program (a file, a descriptor, a
+// system call, a child process, a wait, a read that may wait for what the
+// output asks for), as in compiled programs, which buffer nothing.
 #pragma once
 #include <cstddef>
 #include <string>

@@ -519,6 +519,7 @@ Value builtin_readfile(const std::string& path) {
   // A NUL byte would cut the path short and open another file.
   int fd = path.find('\0') != std::string::npos ? -1 : open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) raise_text("FileError: cannot open file");
+  out_flush();
   std::string data;
   struct stat st;
   if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
