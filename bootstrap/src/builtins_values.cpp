@@ -1,5 +1,6 @@
 // Built-ins that convert values between kinds, measure and compare them,
 // name their kinds, and the hooks that reach the value representation.
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -110,6 +111,22 @@ static Value text_float(const Value& v) {
   return Value::real(std::strtod(exact.c_str(), nullptr));
 }
 
+// Sorts a List whose items are all Strings by their bytes, stably: 1; any
+// other value is left as it is: 0.
+static Value text_sort(const Value& v) {
+  if (v.tag != T_LIST) return Value::integer(0);
+  auto& items = as_seq(v)->v;
+  for (const Value& item : items)
+    if (item.tag != T_STR) return Value::integer(0);
+  std::stable_sort(items.begin(), items.end(), [](const Value& x, const Value& y) {
+    const std::string& a = as_str(x)->s;
+    const std::string& b = as_str(y)->s;
+    int order = memcmp(a.data(), b.data(), std::min(a.size(), b.size()));
+    return order < 0 || (order == 0 && a.size() < b.size());
+  });
+  return Value::integer(1);
+}
+
 // Order of two values for min and max: numbers by value, a NaN below everything.
 static int compare_any(const Value& a, const Value& b) {
   int order = op_order(a, b);
@@ -178,6 +195,7 @@ Value call_value_builtin(BuiltinId id, Value* a, int count) {
       return make_str(float_text(a[0].f));
     }
     case B_text_float: return text_float(a[0]);
+    case B_text_sort: return text_sort(a[0]);
     case B_float_from_bits: {
       Value r = Value::real(0.0);
       r.i = int_of(a[0], "__kep_float_from_bits");
