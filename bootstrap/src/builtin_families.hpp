@@ -54,7 +54,7 @@ namespace kep {
   X(fd_mmap, "__kep_fd_mmap", 3, 3, native) X(text_from_bytes, "__kep_text_from_bytes", 3, 3, native)     \
   X(text_replace, "__kep_text_replace", 3, 3, native)                                                     \
   X(raster_fill, "__kep_raster_fill", 4, 4, array) X(mem_unpack, "__kep_mem_unpack", 4, 4, native)        \
-  X(text_step, "__kep_text_step", 4, 4, native)                                                           \
+  X(text_step, "__kep_text_step", 4, 4, native) X(move_items, "__kep_move_items", 4, 4, value)            \
   X(float_matmul, "float_matmul", 5, 5, array) X(raster_pack, "__kep_raster_pack", 5, 5, array)           \
   X(raster_copy, "__kep_raster_copy", 5, 5, array) X(mem_pack, "__kep_mem_pack", 5, 5, native)            \
   X(syscall, "__kep_syscall", 5, 5, native) X(byte_copy, "__kep_byte_copy", 5, 5, array)                  \

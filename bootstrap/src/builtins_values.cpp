@@ -11,6 +11,17 @@
 
 namespace kep {
 
+// The count items from position from copied to position to of the same
+// items, each read before it is written over (the compiled
+// runtime_move_items); a range that leaves the items moves nothing.
+template <typename Items>
+static void move_range(Items& items, int64_t to, int64_t from, int64_t count) {
+  int64_t n = (int64_t)items.size();
+  if (to < 0 || from < 0 || to > n - count || from > n - count) return;
+  if (to < from) std::copy(items.begin() + from, items.begin() + from + count, items.begin() + to);
+  else std::copy_backward(items.begin() + from, items.begin() + from + count, items.begin() + to + count);
+}
+
 static std::string six_decimal_text(double x) {
   uint64_t bits;
   memcpy(&bits, &x, 8);
@@ -245,6 +256,16 @@ Value call_value_builtin(BuiltinId id, Value* a, int count) {
       // 1 for a class object, 2 for an instance, 0 for any other value.
       if (a[0].tag != T_DICT || !as_dict(a[0])->cls) return Value::integer(0);
       return Value::integer(as_dict(a[0])->is_class ? 1 : 2);
+    case B_move_items: {
+      int64_t to = int_of(a[1], "__kep_move_items"), from = int_of(a[2], "__kep_move_items");
+      int64_t count = int_of(a[3], "__kep_move_items");
+      if (count < 1) return Value::integer(0);
+      if (a[0].tag == T_TUPLE) raise_text("TypeError: Tuple items are immutable");
+      if (a[0].tag == T_BYTES) move_range(as_bytes(a[0])->b, to, from, count);
+      else if (is_seq_tag(a[0].tag)) move_range(as_seq(a[0])->v, to, from, count);
+      else raise_text(std::string("TypeError: cannot assign items of ") + kind_name(a[0]));
+      return Value::integer(0);
+    }
     case B_pop_last: {
       if (!is_seq_tag(a[0].tag)) raise_text("TypeError: pop needs a List or an array");
       if (as_seq(a[0])->v.empty()) raise_text("IndexError: pop from empty List");
