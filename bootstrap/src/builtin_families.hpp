@@ -34,6 +34,7 @@ namespace kep {
   X(int_zeros, "__kep_int_zeros", 1, 1, array) X(byte_zeros, "__kep_byte_zeros", 1, 1, array)             \
   X(data_address, "__kep_data_address", 1, 1, native)                                                     \
   X(text_byte_length, "__kep_text_byte_length", 1, 1, native)                                             \
+  X(text_quote, "__kep_text_quote", 1, 1, native)                                                         \
   X(floatarray_bytes, "__kep_floatarray_bytes", 1, 1, array)                                              \
   X(floatarray_from_bytes, "__kep_floatarray_from_bytes", 1, 1, array)                                    \
   X(float_fill, "float_fill", 2, 2, array) X(float_dot, "float_dot", 2, 2, array)                         \
@@ -44,6 +45,7 @@ namespace kep {
   X(kep_run, "__kep_run", 2, 2, system) X(kep_capture, "__kep_capture", 2, 2, system)                     \
   X(fd_open, "__kep_fd_open", 2, 2, native) X(fd_seek, "__kep_fd_seek", 2, 2, native)                     \
   X(fd_socket, "__kep_fd_socket", 2, 2, native) X(text_byte, "__kep_text_byte", 2, 2, native)             \
+  X(text_plain_end, "__kep_text_plain_end", 2, 2, native)                                                 \
   X(text_split, "__kep_text_split", 2, 2, native) X(text_join, "__kep_text_join", 2, 2, native)           \
   X(text_count, "__kep_text_count", 2, 2, native) X(text_find, "__kep_text_find", 2, 2, native)           \
   X(text_case, "__kep_text_case", 2, 2, native) X(text_strip, "__kep_text_strip", 2, 2, native)           \

@@ -283,6 +283,38 @@ static Value text_step(const Value& text, int64_t start, int64_t stop, int64_t s
   return make_str(out);
 }
 
+// The text between double quotes, each double quote, backslash and byte
+// below 32 escaped as JSON writes it.
+static Value text_quote(const std::string& text) {
+  static const char hex[] = "0123456789abcdef";
+  std::string out = "\"";
+  for (unsigned char c : text) {
+    const char* letter = c == '"' ? "\"" : c == '\\' ? "\\" : c == 8 ? "b" : c == 9 ? "t" : c == 10 ? "n" : c == 12 ? "f" : c == 13 ? "r" : nullptr;
+    if (letter) {
+      out += '\\';
+      out += letter;
+    } else if (c < 32) {
+      out += "\\u00";
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    } else {
+      out += (char)c;
+    }
+  }
+  return make_str(out + "\"");
+}
+
+// Where the run of plain bytes from offset ends: the first double quote,
+// backslash or byte below 32, or the byte length; -1 for no String or a
+// negative offset.
+static Value text_plain_end(const Value& text, int64_t offset) {
+  if (text.tag != T_STR || offset < 0) return Value::integer(-1);
+  const std::string& s = as_str(text)->s;
+  size_t i = (size_t)offset;
+  while (i < s.size() && (unsigned char)s[i] >= 32 && s[i] != '"' && s[i] != '\\') i++;
+  return Value::integer((int64_t)std::min(i, s.size()));
+}
+
 // The Strings of a List or Tuple joined by a separator, or -1 when any of
 // them is of another kind.
 static Value text_join(const Value& separator, const Value& items) {
@@ -306,6 +338,8 @@ Value call_native_builtin(BuiltinId id, Value* a, int) {
       const std::string& s = as_str(a[0])->s;
       return Value::integer(i < 0 || i >= (int64_t)s.size() ? -1 : (unsigned char)s[i]);
     }
+    case B_text_quote: return text_quote(need_str(a[0], "__kep_text_quote"));
+    case B_text_plain_end: return text_plain_end(a[0], int_of(a[1], "an offset"));
     case B_text_byte_length: return Value::integer((int64_t)need_str(a[0], "__kep_text_byte_length").size());
     case B_text_from_bytes: {
       int64_t offset = int_of(a[1], "an offset"), n = int_of(a[2], "a count");
