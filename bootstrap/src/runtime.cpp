@@ -243,8 +243,8 @@ Value op_floordiv(const Value& a, const Value& b, const std::string& at) {
     if (b.i == 0) raise_text("ZeroDivisionError: integer division or modulo by zero at " + at);
     return Value::integer(floor_div(a.i, b.i));
   }
-  // With a Float on either side the library divides, taking the other
-  // operand as Float() does (a String is read, what is no number refused).
+  // With a Float on either side the library divides; it refuses an
+  // operand that is no Int or Float as operand_error does.
   if (a.tag == T_FLOAT || b.tag == T_FLOAT) return call_library("__kep_ffloordiv", {a, b});
   operand_error("//", a, b);
 }
@@ -254,8 +254,8 @@ Value op_mod(const Value& a, const Value& b, const std::string& at) {
     if (b.i == 0) raise_text("ZeroDivisionError: integer division or modulo by zero at " + at);
     return Value::integer(floor_mod(a.i, b.i));
   }
-  // With a Float on either side the library divides, taking the other
-  // operand as Float() does (a String is read, what is no number refused).
+  // With a Float on either side the library divides; it refuses an
+  // operand that is no Int or Float as operand_error does.
   if (a.tag == T_FLOAT || b.tag == T_FLOAT) return call_library("__kep_fmod", {a, b});
   operand_error("%", a, b);
 }
