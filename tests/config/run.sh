@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Tests kep-configure (stdlib/configure.kep) and the json module under kep0.
+# Tests kep-configure (stdlib/configure.kep) and the json module.
 #
 # The golden cases run through tests/run_cases.sh: the entry modules of
 # tests/config/ and tests/config/cases/ (tests/configure_run.sh), the json
-# module's programs under tests/config/json_cases/, and under
+# module's programs under tests/config/json_cases/ (under kep0 and
+# compiled), and under
 # tests/config/copies/ the check that kep-configure's copies of the
 # compiler's functions are their originals. The checks below are the
 # ones a case cannot state: the cycle as the conformance suite enters it,
