@@ -9,8 +9,12 @@
 #      the switch, to the bytes of the stages.
 # `bash tests/stress/run.sh all` is the full run: every case at 4096 (those
 # in compiled.sh's list at 256 KiB, which at 4096 take longer than the
-# runner's bound), the collector's and the area cases too, 1,000
-# differential programs, and the self-compile at 256 KiB. Exits 1 on a
+# runner's bound), the collector's cases too, 1,000 differential programs,
+# the self-compile at 256 KiB, and the conformance suite's programs at the
+# top of tests/ as its runner runs them: `tests/kep-test fast` with the
+# switch on (the helper programs the areas start, the evaluator's JSON as
+# its checker's argument), and the stress programs of its full mode as
+# cases (the full mode's fixed point needs the switch off). Exits 1 on a
 # failure.
 set -u
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -19,9 +23,11 @@ tmp=$(mktemp -d); trap 'rm -rf "$tmp"' EXIT
 export KEP_GC_STRESS=4096 KEP_GC_STRESS_MILD=2097152
 dirs=(tests/lang tests/builtins tests/builtins/compiled tests/stdlib)
 differential=80
+conformance=""
 if [ "${1:-}" = all ]; then
-  dirs+=(tests tests/gc tests/gc/compiled)
+  dirs+=(tests/gc tests/gc/compiled tests/gc_stress_conformance.kep tests/json_fuzz_conformance.kep)
   differential=1000
+  conformance=1
   KEP_GC_STRESS_MILD=262144
 fi
 # Each part writes its log and status; they run side by side.
@@ -40,9 +46,14 @@ self_compile() {
   cmp "$tmp/stage" compiler/pure/kepc-direct && echo "self-compile under stress: same bytes"
 }
 part self_compile self_compile &
+parts=(cases differential self_compile)
+if [ -n "$conformance" ]; then
+  part conformance tests/kep-test fast &
+  parts+=(conformance)
+fi
 wait
 failed=0
-for name in cases differential self_compile; do
+for name in "${parts[@]}"; do
   echo "-- $name"
   cat "$tmp/$name.log"
   [ "$(cat "$tmp/$name.status" 2>/dev/null)" = 0 ] || { echo "FAIL stress $name"; failed=1; }
