@@ -22,6 +22,7 @@ import concurrent.futures
 import copy
 import os
 import re
+import resource
 import subprocess
 import sys
 import tempfile
@@ -34,6 +35,7 @@ KEP0 = "bootstrap/kep0"
 TIMEOUT = 60
 RUN_TIMEOUT = 10
 SHRINK_SECONDS = 120
+MEMORY_BYTES = 1 << 30
 
 
 def default_compiler():
@@ -45,9 +47,16 @@ def default_compiler():
     return [KEP0, "compiler/pure/kepc_direct.kep"]
 
 
+def bound_memory():
+    """Keeps a program that grows without end from taking the machine's
+    memory: it ends with the MemoryError of both executors instead."""
+    resource.setrlimit(resource.RLIMIT_AS, (MEMORY_BYTES, MEMORY_BYTES))
+
+
 def execute(command, timeout=RUN_TIMEOUT):
     try:
-        done = subprocess.run(command, stdin=subprocess.DEVNULL, capture_output=True, timeout=timeout)
+        done = subprocess.run(command, stdin=subprocess.DEVNULL, capture_output=True, timeout=timeout,
+                              preexec_fn=bound_memory)
         return done.stdout, done.stderr, done.returncode
     except subprocess.TimeoutExpired:
         return b"", b"timed out", -1
@@ -173,18 +182,20 @@ DECLARED = re.compile(r"^(?:function|class) (\w+)")
 def batch_source(seeds):
     """One program running the programs of seeds in turn: the names each
     declares take the prefix "s" + seed + "_", its other top-level
-    statements go into the function s<seed>_main, called inside `try`."""
-    parts, calls = [], []
+    statements go into the function s<seed>_main, called inside `try`;
+    the modules they load are loaded once, first."""
+    loads, parts, calls = [], [], []
     for seed in seeds:
         tree = generate.generate(seed)
         prefix = "s%d_" % seed
+        loads += [s + "\n" for s in tree if isinstance(s, str) and s.startswith("load ") and s + "\n" not in loads]
         definitions = [s for s in tree if not isinstance(s, str) and DECLARED.match(s[0][0])]
-        rest = [s for s in tree if not any(s is d for d in definitions)]
+        rest = [s for s in tree if not any(s is d for d in definitions) and not (isinstance(s, str) and s.startswith("load "))]
         names = [DECLARED.match(d[0][0]).group(1) for d in definitions]
         text = generate.source(definitions + [[["function main()", rest]]])
         parts.append(re.sub(r"\b(%s)\b" % "|".join(names + ["main"]), lambda m: prefix + m.group(1), text))
         calls.append('try\n    %smain()\nelse\n    print "%s stopped:", last_error()\nend\n' % (prefix, prefix))
-    return "".join(parts + calls)
+    return "".join(loads + parts + calls)
 
 
 def check_batch(seeds, compiler):

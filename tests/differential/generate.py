@@ -34,6 +34,7 @@ INT_EDGES = [
     "(-9223372036854775807)", "4611686018427387904", "(-4611686018427387904)",
     "2147483647", "2147483648", "(-2147483648)", "4294967295", "4294967296",
     "0", "1", "(-1)", "2", "3", "7", "(-7)", "10", "255", "1000000007",
+    "1024", "(-1025)", "136339441844223", "136339441844224", "(-136339441844224)",
 ]
 FLOATS = [
     "0.0", "(-0.0)", "1.5", "(-2.25)", "0.1", "3.141592653589793", "1e300",
@@ -69,6 +70,33 @@ FLOAT_TEXTS = [
 BOOLS = ["True", "False", "None", "[True][0]", "[False][0]", "[None][0]"]
 ANY_NUMBERS = ["[2][0]", "[0][0]", "[(-1)][0]", "[2.5][0]", "[(-0.0)][0]", '[Float("nan")][0]']
 ERROR_KINDS = ["ValueError", "KeyError", "CustomError", "TypeError"]
+# Ints at the edges of how they are kept: 0, the words around +-1024, the
+# last word below the heap's base (31 * 2^42) and the first ones from it,
+# their negatives, powers of two beside them and the ends of 64 bits.
+BOUNDARY_INTS = [
+    "0", "(-1)", "1023", "1024", "(-1024)", "(-1025)", "136339441844223",
+    "136339441844224", "136339441844225", "(-136339441844224)", "(-136339441844225)",
+    "(31 * 4398046511104 - 1)", "4398046511104", "140737488355328",
+    "9223372036854775807", "(-9223372036854775807 - 1)", "9223372036854775806",
+]
+# The keys a Dictionary churned by dict_churn is given, as templates of
+# the loop's Int: Ints (some of them from the heap's base up), Strings,
+# Floats and keys of several kinds met as Any.
+CHURN_KEYS = [
+    "{i}", '"k" + String({i})', "{i} * 136339441844223", "Float({i}) / 4",
+    "[{i}, String({i}), {i} * 1.5][{i} % 3]", "{i} - 1025",
+]
+# Pieces that grow a String, as templates of the loop's Int: never empty.
+STRING_PIECES = [
+    "String({i})", '"é"', "chr(65 + {i} % 26)", 't"{{{i}}},"', '"日本"[{i} % 2]', '"ab"',
+    "String({i} * 136339441844223)", "String({i} / 4)", '"😀"',
+]
+# JSON texts that are not quite JSON, and some that are.
+JSON_TEXTS = [
+    '"[1, 2"', '"{\\"a\\" 1}"', '"[1.5e, 2]"', '"\\"abc"', '"[01]"', '"-"', '"tru"',
+    '"  [ ]  x"', '"[1, 136339441844224, -9223372036854775808]"', '"{\\"é\\": [true, null, -0.0]}"',
+    '"\\"\\\\u00e9\\\\n\\""', '"1e400"', '""',
+]
 
 
 def render(tree, indent=0):
@@ -112,6 +140,7 @@ class Generator:
         self.scope = Scope()
         self.loop_depth = 0
         self.counter = 0
+        self.uses_json = False
 
     def chance(self, p):
         return self.r.random() < p
@@ -404,7 +433,7 @@ class Generator:
         return [["if len(%s) > 3" % name, ["print %s[%s], len(%s)" % (name, self.pick(["0", "1", "3", "(-1)", "(-4)"]), name)]]]
 
     def statement(self, depth):
-        roll = self.r.randint(0, 26)
+        roll = self.r.randint(0, 28)
         if roll <= 4:
             return "print " + ", ".join(self.any_value(2) for _ in range(self.r.randint(1, 3)))
         if roll == 5:
@@ -520,6 +549,12 @@ class Generator:
         if roll == 26:
             return self.pick([self.walk, self.ordering, self.float_text, self.bool_operands,
                               self.unassigned, self.partial_return, self.wrong_kind, self.effects])()
+        if roll >= 27:
+            paths = [self.boundary_arithmetic, self.dict_churn, self.string_growth, self.queue_ops,
+                     self.number_text, self.json_text, self.any_indexing]
+            if self.classes:
+                paths += [self.object_graph, self.object_graph, self.field_churn]
+            return self.pick(paths)()
         return "print " + self.any_value(2)
 
     def extension(self, xs):
@@ -727,15 +762,22 @@ class Generator:
             statement = "print %s" % self.noted(log, self.pick(["str", "str", "list", "bool", "int", "float"]), 2)
         return "%s = []" % log, [["safe", [statement]]], "print %s, last_error()" % log
 
-    def noted(self, log, kind, depth):
-        """An expression of the kind whose operands note their tags in log."""
-        def at(k):
-            return self.noted(log, k, depth - 1)
+    def noted(self, log, kind, depth, quotes="'\""):
+        """An expression of the kind whose operands note their tags in log.
+        A t-string inside another takes the other quote (one of the same
+        would close the outer one), so they nest one deep at most: quotes
+        holds those still free."""
+        def at(k, inner=None):
+            return self.noted(log, k, depth - 1, quotes if inner is None else inner)
         roll = self.r.randint(0, 3) if depth > 0 else 9
+        if kind == "str" and roll == 1 and not quotes:
+            roll = 0
         if kind == "str" and roll == 0:
             return "String(%s)" % at(self.pick(["none", "none", "int", "float", "list", "str"]))
         if kind == "str" and roll == 1:
-            return "t'{%s}-{%s}'" % (at(self.pick(["none", "int", "str"])), at(self.pick(["none", "list", "float"])))
+            quote, inner = quotes[0], quotes[1:]
+            return "t%s{%s}-{%s}%s" % (quote, at(self.pick(["none", "int", "str"]), inner),
+                                       at(self.pick(["none", "list", "float"]), inner), quote)
         if kind == "str" and roll == 2:
             return self.pick(["(%s * %s)" % (at("str"), at("int")), "(%s * %s)" % (at("int"), at("str"))])
         if kind == "str" and roll == 3:
@@ -793,6 +835,271 @@ class Generator:
                        "print %s" % name, "del(%s.extra)" % name, "print len(%s)" % name]]],
             "print last_error()",
         ]]]
+
+    # Paths of the run-time that hold values apart from their static type:
+    # instances met as Any, Ints at the edges of their boxes, Dictionaries
+    # with holes, Strings grown in place, Lists shifted at the front, and
+    # the text of numbers.
+
+    def boundary_int(self):
+        """An Int at an edge of how it is kept, or one step from it."""
+        text = self.pick(BOUNDARY_INTS)
+        if self.chance(0.3):
+            return "(%s %s 1)" % (text, self.pick(["+", "-"]))
+        return text
+
+    def object_graph(self):
+        """Instances reached as values met as Any: items of a List beside a
+        Dictionary and an Int, fields that hold instances (linked by a
+        method, set as a member, a chain of them), methods called through
+        them, and fields and methods that the instance or the kind does
+        not have, each refusal caught and printed."""
+        pool, holder, item = (self.scope.fresh() for _ in range(3))
+        items = [self.new_instance() for _ in range(self.r.randint(2, 3))]
+        items += ['{"total": %s, "peer": None}' % self.boundary_int(), self.boundary_int()]
+        self.r.shuffle(items)
+        last = len(items) - 1
+        a, b = self.r.randint(0, last), self.r.randint(0, last)
+        x = self.operand(self.pick(["int", "float"]), 1)[0]
+        caught = lambda *lines: [[["safe", list(lines)]], "print last_error()"]
+        statements = ["%s = [%s]" % (pool, ", ".join(items))]
+        statements += caught("print %s[%d].link(%s[%d]).total" % (pool, a, pool, b),
+                             "print %s[%d].relay(%s)" % (pool, a, x),
+                             "print %s[%d].peer.label(), type(%s[%d].peer)" % (pool, a, pool, a))
+        statements += caught("%s[%d].peer.total += %s" % (pool, a, self.boundary_int()),
+                             "print %s[%d].total, %s[%d].peer.peer" % (pool, b, pool, a))
+        statements += caught("print %s[%d].%s" % (pool, b, self.pick(["missing", "peer.missing", "total.total"])))
+        statements += caught("%s[%d].%s" % (pool, b, self.pick(["fly()", "label(1)", "relay()", "link()", "peer.fly(2)"])))
+        # A typed instance whose field holds an instance: the field is Any.
+        statements.append("%s = %s" % (holder, self.new_instance()))
+        statements.append("%s.child = %s[%d]" % (holder, pool, a))
+        statements += caught("print %s.child.total, %s.child.label()" % (holder, holder),
+                             "%s.child.total -= %s" % (holder, self.boundary_int()),
+                             "%s.child.link(%s).peer.total += 1" % (holder, holder),
+                             "print %s.total, %s.child.peer is %s" % (holder, holder, holder),
+                             "print %s.child.%s" % (holder, self.pick(["nope", "nope()", "relay(%s)" % x])))
+        statements.append([["for %s in %s" % (item, pool), [
+            [["safe", ["print %s.relay(%s)" % (item, x)]]], "print last_error()"]]])
+        return tuple(statements)
+
+    def field_churn(self):
+        """Fields of instances deleted and set again, those the class's
+        init sets among them (set again, a field goes last): read as
+        members and by index, by the class's methods and through a List,
+        with more fields added and deleted by index between, so that the
+        fields' Dictionary has holes and compacts itself."""
+        o, j, item = (self.scope.fresh() for _ in range(3))
+        field = self.pick(["total", "peer", "extra", "f0"])
+        n = self.r.randint(0, 30)
+        return (
+            "%s = [%s]" % (o, ", ".join(self.new_instance() for _ in range(self.r.randint(1, 3)))),
+            [["for %s in %s" % (item, o), [
+                [["for %s in rang(%d)" % (j, n), ['%s["x" + String(%s)] = %s' % (item, j, j)]]],
+                [["for %s in rang(0, %d, %d)" % (j, n, self.r.randint(1, 3)), ['del(%s["x" + String(%s)])' % (item, j)]]],
+                [["safe", ["del(%s.%s)" % (item, field), "print %s.label()" % item]]], "print last_error()",
+                "%s.%s = %s" % (item, field, self.pick(["1", '"set again"', self.boundary_int()])),
+                [["safe", ["print %s.%s, %s[\"%s\"], %s.label(), len(%s)" % (item, field, item, field, item, item),
+                           "%s.total += 1" % item, "print %s" % item]]], "print last_error()",
+            ]]],
+        )
+
+    def any_indexing(self):
+        """Containers met as Any (a List, a Tuple, a String, a Dictionary
+        with Int keys at the edges, a RealArray) read, assigned and
+        augmented at Int indexes and keys at the edges of their boxes,
+        each refusal caught."""
+        c, i = self.scope.fresh(), self.scope.fresh()
+        keys = ", ".join("%s: %s" % (k, self.literal("int")) for k in self.r.sample(BOUNDARY_INTS, 4))
+        container = self.pick(["[10, 20, 30]", "(1, 2)", '"héllo"', "{%s}" % keys, "![1.5, 2]", "[]"])
+        index = self.pick(["0", "1", "(-1)", "(-3)", self.boundary_int(), self.boundary_int()])
+        return (
+            "%s = [%s][0]" % (c, container),
+            "%s = %s" % (i, index),
+            [["safe", ["print %s[%s]" % (c, i)]]], "print last_error()",
+            # An item that is a String is multiplied by a small Int only.
+            [["safe", ["%s[%s] %s" % (c, i, self.pick(["= ", "+= ", "-= "]) + self.boundary_int()
+                                      if self.chance(0.8) else "*= 3"), "print %s" % c]]],
+            "print last_error()",
+        )
+
+    def new_instance(self):
+        cls = self.pick(self.classes)
+        return "%s(%s)" % (cls["name"], ", ".join(self.literal(self.pick(["int", "str"])) for _ in range(cls["arity"])))
+
+    def boundary_arithmetic(self):
+        """Ints at the edges of their boxes in a List, as a Dictionary's keys
+        and values and in an instance's field: arithmetic, orderings,
+        equality and `is` of two of them met as Any, keys found by equal
+        Ints computed apart, searches, sorting and their text."""
+        xs, d, v, i = (self.scope.fresh() for _ in range(4))
+        values = [self.boundary_int() for _ in range(self.r.randint(2, 4))]
+        last = len(values) - 1
+        a, b = self.r.randint(0, last), self.r.randint(0, last)
+        op = self.pick(["+", "-", "*", "//", "%", "<", "<=", ">", ">=", "==", "!=", "is", "is not"])
+        typed = self.boundary_int()
+        statements = [
+            "%s = [%s]" % (xs, ", ".join(values)),
+            "%s = {}" % d,
+            [["for %s in %s" % (i, xs), ["%s[%s] = String(%s)" % (d, i, i)]]],
+            [["safe", ["print %s[%d] %s %s[%d]" % (xs, a, op, xs, b)]]], "print last_error()",
+            [["safe", ["print %s[%d] %s %s" % (xs, a, self.pick(["+", "-", "*", "//", "%", "<", "=="]), typed)]]],
+            "print last_error()",
+            "%s = %s" % (v, typed),
+            "%s %s %s" % (v, self.pick(["+=", "-=", "*="]), self.pick(["1", "(-1)", "1024", "2"])),
+            "%s.append(%s)" % (xs, v),
+            "print %s, %s.get(%s + 0), (%s - 0) in %s, %s.count(%s[%d]), %s.index(%s[%d] + 0)" % (
+                xs, d, v, v, d, xs, xs, a, xs, xs, a),
+            [["safe", ["print %s[%s[%d] + %s]" % (d, xs, a, self.pick(["0", "1", "(-1)"]))]]], "print last_error()",
+            "print -%s[%d], abs(%s[%d]), String(%s[%d]), t\"{%s[%d]}\", %s" % (xs, b, xs, b, xs, a, xs, b, d),
+        ]
+        if self.classes:
+            o = self.scope.fresh()
+            statements += ["%s = %s" % (o, self.new_instance()),
+                           "%s.total = %s[%d]" % (o, xs, a),
+                           [["safe", ["%s.total += %s[%d]" % (o, xs, b), "print %s.total, %s.label()" % (o, o)]]],
+                           "print last_error()"]
+        statements += ["%s.sort()" % xs, "print %s, min(%s), max(%s)" % (xs, xs, xs)]
+        return tuple(statements)
+
+    def dict_churn(self):
+        """A Dictionary whose keys are deleted and set again between walks
+        and lookups: runs of deletions by del and pop that leave holes
+        (past sixteen keys, enough of them to make it compact itself),
+        keys set again after their deletion (they go last), walks that
+        delete and set keys as they go (a walk takes the keys there were
+        when it started, so a key it deleted is missing when reached), and
+        lookups of keys present, deleted and never set."""
+        d, i, k = (self.scope.fresh() for _ in range(3))
+        key = self.pick(CHURN_KEYS)
+        at = lambda index: key.format(i=index)
+        n = self.r.randint(3, 40)
+        step = self.r.randint(1, 4)
+        value = self.pick(["%s", "[%s]", "String(%s)", "%s * 136339441844223"])
+        remove = self.pick(["del(%s[%s])", "print %s.pop(%s)", "%s.pop(%s, None)"])
+        walk = self.pick([
+            ["del(%s[%s])" % (d, k), "%s[%s] = 0" % (d, k)],
+            ["del(%s[%s])" % (d, k)],
+            ["print %s[%s]" % (d, k), "%s.pop(%s)" % (d, k)],
+            ["%s[%s] = %s" % (d, k, self.pick(["None", "1", "[]"]))],
+        ])
+        probe = self.pick(["0", "1", "2", "7", str(n - 1), str(n), "(-1)"])
+        return (
+            "%s = %s" % (d, self.pick(["{}", "[{}][0]"])),
+            [["for %s in rang(%d)" % (i, n), ["%s[%s] = %s" % (d, at(i), value % i)]]],
+            [["for %s in rang(%d, %d, %d)" % (i, self.r.randint(0, 3), n, step), [remove % (d, at(i))]]],
+            "print len(%s), %s" % (d, d),
+            [["for %s in rang(%d, %d, %d)" % (i, self.r.randint(0, n), n, self.r.randint(1, 5)),
+              ["%s[%s] = -%s" % (d, at(i), i)]]],
+            [["safe", [[["for %s in %s" % (k, d), [[["if %s.get(%s) != None" % (d, k), walk]]]]]]]],
+            "print last_error()",
+            "print len(%s), %s.keys(), %s.get(%s), %s in %s" % (d, d, d, at(probe), at(probe), d),
+            "print %s" % self.pick([
+                "%s.values(), %s.items()" % (d, d), "%s.copy() == %s, Dictionary(%s)" % (d, d, d),
+                "List(%s), Tuple(%s)" % (d, d), "String(%s), len(%s.copy())" % (d, d),
+                "%s.setdefault(%s, 1), %s" % (d, at(probe), d)]),
+            [["safe", ["print %s[%s]" % (d, at(probe))]]], "print last_error()",
+        )
+
+    def string_growth(self):
+        """A String grown by += in a loop, from an empty or a literal start,
+        by pieces of every width, while a List, a variable and a call see
+        it between the steps (what they saw must keep its text); then
+        s = s + a + b, Strings grown inside a function, as an item and as
+        a Dictionary's value, and the length, indexing and slices of the
+        results."""
+        s, keep, seen, i = (self.scope.fresh() for _ in range(4))
+        piece = self.pick(STRING_PIECES).format(i=i)
+        n = self.r.randint(1, 40)
+        every = self.r.randint(1, 9)
+        start = self.literal("str")
+        if self.chance(0.3):
+            start = "[%s][0]" % start
+        look = self.pick([
+            "%s.append(%s)" % (keep, s),
+            "%s = %s" % (seen, s),
+            "print len(%s), %s[-1], grown(%s, 2)[-3:]" % (s, s, s),
+        ])
+        return (
+            "%s = %s" % (s, start), "%s = []" % keep, "%s = None" % seen,
+            [["for %s in rang(%d)" % (i, n), [
+                "%s += %s" % (s, piece),
+                [["if %s %% %d == 0" % (i, every), [look]]],
+            ]]],
+            "print len(%s), %s[-4:], %s[::%d], %s[-2:], %s" % (s, s, s, self.r.randint(3, 9), keep, seen),
+            "%s = %s + %s + String(%s)" % (s, s, self.pick(['"-"', '"é"', s]), self.boundary_int()),
+            "print len(%s), %s[-8:], grown(%s, 3)[-5:], %s.count(\"é\")" % (s, s, s, s),
+            "%s = [%s, {\"text\": %s}]" % (keep, s, self.literal("str")),
+            [["for %s in rang(%d)" % (i, self.r.randint(1, 12)), [
+                "%s[0] += %s" % (keep, piece), "%s[1][\"text\"] += %s" % (keep, piece)]]],
+            "print %s[0][-6:], %s[1], len(%s[0]) - len(%s)" % (keep, keep, keep, s),
+        )
+
+    def queue_ops(self):
+        """A List used as a queue and a stack at both ends: insert at 0, at
+        negative places and past either end, pop(0), pop(), del of the
+        first and last items, remove, until it is nearly empty; then pop
+        and del of an empty List (caught). A List met as Any deletes
+        nothing by del (when compiled that is a Dictionary's del)."""
+        q, i = self.scope.fresh(), self.scope.fresh()
+        typed = self.chance(0.6)
+        start = self.literal("list")
+        if not typed:
+            start = "[%s][0]" % start
+        value = self.pick(["%s", "%s * 136339441844223", "String(%s)", "[%s]", "-%s - 1024"]) % i
+        place = self.pick(["0", "0", "(-1)", "len(%s) // 2" % q, "len(%s)" % q, "(-100)", "100"])
+        take = ["print %s.pop(0)" % q, "print %s.pop()" % q, "%s.remove(%s[0])" % (q, q)]
+        if typed:
+            take += ["del(%s[0])" % q, "del(%s[-1])" % q]
+        keep = self.r.randint(0, 3)
+        return (
+            "%s = %s" % (q, start),
+            [["for %s in rang(%d)" % (i, self.r.randint(0, 30)), [
+                "%s.insert(%s, %s)" % (q, place, value),
+                self.pick(["%s.append(%s)" % (q, i), "%s.insert(0, %s)" % (q, i), "print len(%s)" % q])]]],
+            "print %s" % q,
+            [["while len(%s) > %d" % (q, keep), [
+                self.pick(take), [["if len(%s) > 0" % q, [self.pick(take + ["print %s[0]" % q])]]]]]],
+            "print %s" % q,
+            [["safe", [[["for %s in rang(%d)" % (i, keep + 1), [self.pick(take)]]]]]],
+            "print last_error(), %s" % q,
+            "%s.insert(0, %s)" % (q, self.boundary_int()),
+            "print %s, %s.pop(0), %s" % (q, q, q),
+        )
+
+    def number_text(self):
+        """The text of Ints and Floats made at run time, printed, made a
+        String, in a t-string and in a List, and read back by Int and
+        Float: Ints at every edge and Floats made from them (quotients,
+        scaled by powers of ten, Float of a large Int, beside 0.5)."""
+        v, f, i = (self.scope.fresh() for _ in range(3))
+        n = self.boundary_int()
+        x = self.pick([
+            "Float(%s)" % v, "(%s / 7)" % v, "(%s + 0.5)" % v, "(1.0 / %s)" % v,
+            "(%s * 10.0 ^ %s)" % (self.pick(["1.5", "7.0", "0.1", "2.5e-8"]), i), "(Float(%s) * %s)" % (i, v),
+        ])
+        return (
+            "%s = %s" % (v, n),
+            [["for %s in rang(%d, %d)" % (i, self.r.randint(-25, 0), self.r.randint(1, 25)), [
+                [["safe", [
+                    "%s = %s" % (f, x),
+                    "print %s, String(%s + %s), t\"{%s}|{%s}\", [%s, %s], Int(String(%s)) == %s, Float(String(%s)) == %s" % (
+                        f, v, i, v, f, v, f, v, v, f, f)]]],
+                "print last_error()"]]],
+        )
+
+    def json_text(self):
+        """json.encode of values of every kind and json.decode of the text
+        back; decode of texts that are not quite JSON and of encoded text
+        cut short, each refusal caught."""
+        self.uses_json = True
+        t = self.scope.fresh()
+        return (
+            [["safe", ["%s = json.encode(%s)" % (t, self.any_value(2)), "print %s" % t,
+                       "print json.decode(%s)" % t,
+                       "print json.decode(%s[0:%d])" % (t, self.r.randint(0, 12))]]],
+            "print last_error()",
+            [["safe", ["print json.decode(%s)" % self.pick(JSON_TEXTS)]]], "print last_error()",
+        )
 
     def body(self, depth, count):
         # Names assigned in a block are not read after it: the block may
@@ -876,7 +1183,7 @@ class Generator:
         arity = self.r.randint(0, 2)
         params = ["a%d" % i for i in range(arity)]
         method = self.pick(["grow", "mix", "show"])
-        init = ["self.total = %s" % self.literal(self.pick(["int", "float"]))]
+        init = ["self.total = %s" % self.literal(self.pick(["int", "float"])), "self.peer = None"]
         init += ["self.f%d = %s" % (i, p) for i, p in enumerate(params)]
         op = self.pick(["+", "-", "*"])
         cls = [["class " + name, [
@@ -888,6 +1195,10 @@ class Generator:
                 "return [self.total, self.seen]",
             ]]],
             [["function label(self)", ['return %s.kind + ":" + String(self.total)' % name]]],
+            # The peer is met as Any: an instance of any class, or another
+            # kind, whose method is found when the call runs.
+            [["function link(self, other)", ["self.peer = other", "return other"]]],
+            [["function relay(self, x)", ["return self.peer.%s(x)" % self.pick(["grow", "mix", "show"])]]],
             [["function pair(self, other)", [
                 'return type(other) + " " + String(self.total) + "/" + String(other.total) + " " + String(Bool(other.total)) + String(Int(other.total == self.total))']]],
         ]]]
@@ -916,6 +1227,8 @@ class Generator:
             [["function noted_float(log, tag)", ["log.append(tag)", "return 0.5 * len(String(tag))"]]],
             [["function noted_str(log, tag)", ["log.append(tag)", "return String(tag)"]]],
             [["function noted_list(log, tag)", ["log.append(tag)", "return [tag, tag]"]]],
+            # A String grown by a function: its caller's String keeps its text.
+            [["function grown(s, n)", [[["for i in rang(n)", ["s += String(i) + \"é\""]]], "return s"]]],
         ]
         for i in range(self.r.randint(1, 2)):
             tree.extend(self.make_class(i))
@@ -931,6 +1244,8 @@ class Generator:
             self.scope = Scope()
             failing = self.failing()[0][0][1]
             tree.extend(failing)
+        if self.uses_json:
+            tree.insert(0, "load json")
         return tree
 
 
