@@ -66,6 +66,7 @@ namespace kep {
   X(float_from_int, "__kep_float_from_int", 1, -1, value) X(float_to_int, "__kep_float_to_int", 1, -1, value) \
   X(float_bits, "__kep_float_bits", 1, -1, value) X(float_from_bits, "__kep_float_from_bits", 1, -1, value) \
   X(float_text, "__kep_float_text", 1, -1, value)                                                          \
+  X(float_remainder, "__kep_float_remainder", 2, -1, value)                                                \
   X(text_float, "__kep_text_float", 1, -1, value)                                                          \
   X(text_sort, "__kep_text_sort", 1, -1, value)                                                            \
   X(raw_equal, "__kep_raw_equal", 2, -1, value) X(is_heap, "__kep_is_heap", 1, -1, value)                 \

@@ -205,6 +205,12 @@ Value call_value_builtin(BuiltinId id, Value* a, int count) {
       if (a[0].tag != T_FLOAT) raise_text(std::string("TypeError: __kep_float_text expects a Float, got ") + kind_name(a[0]));
       return make_str(float_text(a[0].f));
     }
+    case B_float_remainder: {
+      for (int i = 0; i < 2; i++)
+        if (a[i].tag != T_FLOAT)
+          raise_text(std::string("TypeError: __kep_float_remainder expects a Float, got ") + kind_name(a[i]));
+      return Value::real(std::fmod(a[0].f, a[1].f));
+    }
     case B_text_float: return text_float(a[0]);
     case B_text_sort: return text_sort(a[0]);
     case B_float_from_bits: {

@@ -9,6 +9,8 @@ Lines:
   F <bits> <text>   the double with these bits (a signed 64-bit Int) prints
                     as <text>: CPython's digits in KEP's layout
   P <text> <bits>   the text parses to the double with these bits
+  D <a> <b> <q> <r> the doubles with bits a and b give a // b with bits q
+                    and a % b with bits r (either "nan" for any NaN)
 """
 import decimal
 import random
@@ -170,7 +172,41 @@ edge_texts = [
 for text in edge_texts:
     add_parse(text)
 
+# Floor division and modulo: every pair of a table of edge values (zeros,
+# infinities, NaN, subnormals, the largest double, powers of two, values
+# that no double holds exactly), then random pairs: bit patterns, values of
+# like and of far apart magnitudes, and decimals. Their own generator, so
+# that the cases above stay as they were.
+divmod_rng = random.Random(20261212)
+edge_values = [
+    0.0, -0.0, 1.0, -1.0, 0.5, 3.0, -3.0, 0.1, 0.01, 2.5, -7.5, 7.0, 2.0, -2.0, 1e16, 1e20,
+    1e300, -1e300, 1e-300, 5e-324, -5e-324, 2.2250738585072014e-308, 1.7976931348623157e308,
+    2.0 ** 53, 2.0 ** 63, 123456.789, 2508.761201533582, 213.87206477732792,
+    float("inf"), float("-inf"), float("nan"),
+]
+pairs = [(a, b) for a in edge_values for b in edge_values]
+for _ in range(600):
+    pairs.append((from_bits(divmod_rng.getrandbits(64)), from_bits(divmod_rng.getrandbits(64))))
+for _ in range(600):
+    pairs.append((divmod_rng.uniform(-1e6, 1e6), divmod_rng.uniform(-100, 100)))
+for _ in range(600):
+    pairs.append((divmod_rng.uniform(-1, 1) * 10.0 ** divmod_rng.randrange(-20, 25),
+                  divmod_rng.uniform(-1, 1) * 10.0 ** divmod_rng.randrange(-20, 25)))
+for _ in range(600):
+    pairs.append((divmod_rng.randrange(-10 ** 6, 10 ** 6) / divmod_rng.choice([1, 2, 4, 10, 3]),
+                  divmod_rng.randrange(1, 1000) * divmod_rng.choice([1, -1]) / divmod_rng.choice([1, 10, 7])))
+
+
+def result_bits(x):
+    return "nan" if x != x else str(bits_of(x))
+
+
+divmods = []
+for a, b in pairs:
+    if b != 0.0:
+        divmods.append("D %d %d %s %s" % (bits_of(a), bits_of(b), result_bits(a // b), result_bits(a % b)))
+
 out = sys.argv[1] if len(sys.argv) > 1 else "float_oracle.txt"
 with open(out, "w") as f:
-    f.write("\n".join(formats + parses) + "\n")
-print("%d format cases, %d parse cases" % (len(formats), len(parses)))
+    f.write("\n".join(formats + parses + divmods) + "\n")
+print("%d format cases, %d parse cases, %d floor division cases" % (len(formats), len(parses), len(divmods)))
