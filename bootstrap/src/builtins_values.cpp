@@ -213,6 +213,11 @@ Value call_value_builtin(BuiltinId id, Value* a, int count) {
     }
     case B_text_float: return text_float(a[0]);
     case B_text_sort: return text_sort(a[0]);
+    case B_dict_value: {
+      if (a[0].tag != T_DICT) return a[2];
+      int64_t entry = dict_find(as_dict(a[0]), a[1]);
+      return entry < 0 ? a[2] : as_dict(a[0])->vals[(size_t)entry];
+    }
     case B_float_from_bits: {
       Value r = Value::real(0.0);
       r.i = int_of(a[0], "__kep_float_from_bits");
