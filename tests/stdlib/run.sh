@@ -3,8 +3,9 @@
 # the Float oracle check (float_oracle_check.kep over float_oracle.txt)
 # among them, under kep0 and compiled. Each program gets ten minutes, so that a step that has turned
 # quadratic fails instead of hanging. Then the Float oracle once more
-# through the library compiled into an image (every 10th case), and the
-# String methods on a text of 100 MB (large_text.kep) under a 4 GiB cap.
+# through the library compiled into an image (every 10th case), the
+# String methods on a text of 100 MB (large_text.kep) under a 4 GiB cap,
+# and a for loop over a String of 10^7 characters under a 150 MB cap.
 # Exits 1 on any failure.
 set -u
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -34,6 +35,19 @@ if [ "$result" = "large text, failed: []" ]; then
   echo "$result"
 else
   echo "FAIL tests/stdlib/large_text.kep: $result"
+  status=1
+fi
+
+# A for loop over a String of 10^7 characters, compiled, under a 150 MB
+# address-space cap (text_loop.kep).
+result="did not compile"
+if compiler/pure/kepc-direct tests/stdlib/text_loop.kep "$tmp/text_loop"; then
+  result=$(bash -c 'ulimit -v 153600; exec timeout 600 "$0"' "$tmp/text_loop" 2>&1 | tail -1)
+fi
+if [ "$result" = "text loop: True True True" ]; then
+  echo "$result"
+else
+  echo "FAIL tests/stdlib/text_loop.kep: $result"
   status=1
 fi
 exit $status
