@@ -551,7 +551,7 @@ class Generator:
                               self.unassigned, self.partial_return, self.wrong_kind, self.effects])()
         if roll >= 27:
             paths = [self.boundary_arithmetic, self.dict_churn, self.string_growth, self.queue_ops,
-                     self.number_text, self.json_text, self.any_indexing]
+                     self.number_text, self.json_text, self.any_indexing, self.cache_run, self.queue_run]
             if self.classes:
                 paths += [self.object_graph, self.object_graph, self.field_churn]
             return self.pick(paths)()
@@ -998,6 +998,46 @@ class Generator:
                 "List(%s), Tuple(%s)" % (d, d), "String(%s), len(%s.copy())" % (d, d),
                 "%s.setdefault(%s, 1), %s" % (d, at(probe), d)]),
             [["safe", ["print %s[%s]" % (d, at(probe))]]], "print last_error()",
+        )
+
+    def cache_run(self):
+        """A Dictionary kept as a cache in the order of use, as users keep
+        one: a key met again is deleted and set again (it goes last), a
+        new key past the capacity deletes the oldest, for hundreds of
+        steps, so that it fills, grows past its index's sizes and fills
+        with holes again and again."""
+        cache, i, key, oldest = (self.scope.fresh() for _ in range(4))
+        steps, spread, capacity = self.r.randint(50, 1500), self.r.randint(5, 300), self.r.randint(2, 80)
+        strings = self.r.randint(2, 5)
+        return (
+            "%s = %s" % (cache, self.pick(["{}", "[{}][0]"])),
+            [["for %s in rang(%d)" % (i, steps), [
+                "%s = (%s * 7919) %% %d" % (key, i, spread),
+                [["if %s %% %d == 0" % (key, strings), ['%s = "s" + String(%s)' % (key, key)]]],
+                [["if %s in %s" % (key, cache), ["%s[%s] = %s.pop(%s) + 1" % (cache, key, cache, key)]],
+                 ["else", ["%s[%s] = 1" % (cache, key),
+                           [["if len(%s) > %d" % (cache, capacity), [
+                               "%s = List(%s)[0]" % (oldest, cache), "del(%s[%s])" % (cache, oldest)]]]]]],
+            ]]],
+            "print len(%s), %s" % (cache, cache),
+        )
+
+    def queue_run(self):
+        """A List used as the queue of a walk over numbers, as users write a
+        breadth-first search: the first item taken by pop(0), its
+        neighbours not seen yet appended (or put first), until the queue
+        is empty."""
+        q, seen, x, y, steps = (self.scope.fresh() for _ in range(5))
+        size = self.r.randint(10, 1500)
+        put = self.pick(["%s.append(%s)" % (q, y), "%s.insert(0, %s)" % (q, y), "%s.insert(len(%s) // 2, %s)" % (q, q, y)])
+        return (
+            "%s = [0]" % q, "%s = {0: True}" % seen, "%s = 0" % steps,
+            [["while len(%s) > 0" % q, [
+                "%s = %s.pop(0)" % (x, q), "%s += 1" % steps,
+                [["for %s in [%s * 2 %% %d, (%s + 7) %% %d, (%s * %s + 1) %% %d]" % (y, x, size, x, size, x, x, size), [
+                    [["if not (%s in %s)" % (y, seen), ["%s[%s] = True" % (seen, y), put]]]]]],
+            ]]],
+            "print %s, len(%s)" % (steps, seen),
         )
 
     def string_growth(self):
