@@ -122,19 +122,60 @@ static Value text_float(const Value& v) {
   return Value::real(std::strtod(exact.c_str(), nullptr));
 }
 
-// Sorts a List whose items are all Strings by their bytes, stably: 1; any
+// The library's merge sort of a List's items, making the very comparisons
+// it makes: a List in order is left as it is; the runs start after the
+// items in order from the first when those are half or more (then merged
+// with them last), else at the first; runs of width 1, 2, 4, ... are
+// merged between the items and one copy, the right run's item first only
+// when it is below the left run's.
+static void merge_sort_items(std::vector<Value>& items) {
+  auto below = [](const Value& x, const Value& y) { return op_order(x, y) == -1; };
+  size_t n = items.size();
+  size_t ordered = 1;
+  while (ordered < n && !below(items[ordered], items[ordered - 1])) ordered++;
+  if (ordered >= n) return;
+  if (ordered * 2 < n) ordered = 0;
+  std::vector<Value> copy = items;
+  std::vector<Value>* source = &items;
+  std::vector<Value>* target = &copy;
+  size_t width = 1;
+  while (width < n - ordered || ordered > 0) {
+    size_t start = ordered;
+    if (width >= n - ordered) {
+      start = 0;
+      width = ordered;
+      ordered = 0;
+    }
+    while (start < n) {
+      size_t middle = std::min(start + width, n), stop = std::min(middle + width, n);
+      size_t left = start, right = middle;
+      for (size_t k = start; k < stop; k++) {
+        if (left < middle && (right == stop || !below((*source)[right], (*source)[left])))
+          (*target)[k] = (*source)[left++];
+        else
+          (*target)[k] = (*source)[right++];
+      }
+      start = stop;
+    }
+    std::swap(source, target);
+    width *= 2;
+  }
+  if (source != &items) items = *source;
+}
+
+// Sorts a List whose items are all Strings (by their bytes), or all Ints
+// and Floats with no NaN (by value), as the library's sort does: 1; any
 // other value is left as it is: 0.
-static Value text_sort(const Value& v) {
+static Value list_sort(const Value& v) {
   if (v.tag != T_LIST) return Value::integer(0);
   auto& items = as_seq(v)->v;
-  for (const Value& item : items)
-    if (item.tag != T_STR) return Value::integer(0);
-  std::stable_sort(items.begin(), items.end(), [](const Value& x, const Value& y) {
-    const std::string& a = as_str(x)->s;
-    const std::string& b = as_str(y)->s;
-    int order = memcmp(a.data(), b.data(), std::min(a.size(), b.size()));
-    return order < 0 || (order == 0 && a.size() < b.size());
-  });
+  bool texts = true, numbers = true;
+  for (const Value& item : items) {
+    texts = texts && item.tag == T_STR;
+    numbers = numbers && (item.tag == T_INT || (item.tag == T_FLOAT && !std::isnan(item.f)));
+  }
+  if (!texts && !numbers) return Value::integer(0);
+  merge_sort_items(items);
   return Value::integer(1);
 }
 
@@ -212,7 +253,7 @@ Value call_value_builtin(BuiltinId id, Value* a, int count) {
       return Value::real(std::fmod(a[0].f, a[1].f));
     }
     case B_text_float: return text_float(a[0]);
-    case B_text_sort: return text_sort(a[0]);
+    case B_list_sort: return list_sort(a[0]);
     case B_dict_value: {
       if (a[0].tag != T_DICT) return a[2];
       int64_t entry = dict_find(as_dict(a[0]), a[1]);
