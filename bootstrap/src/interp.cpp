@@ -190,21 +190,29 @@ Flow AssignS::exec(Value* frame) {
     base[slot] = value->eval(frame);
     return F_NORMAL;
   }
+  // While the name's String and the addends so far are Strings, their sum
+  // waits; the addends after one that is not are evaluated each after the
+  // + before it, as the plain + goes (an error stops the chain there). No
+  // addend can assign the name, so its value is read once, at the end.
   Value addends[8];
-  bool all_text = true;
-  for (size_t k = 0; k < appends.size(); k++) {
-    addends[k] = appends[k]->right->eval(frame);
-    all_text = all_text && addends[k].tag == T_STR;
+  size_t count = appends.size(), ready = 0;
+  bool all_text = base[slot].tag == T_STR;
+  while (all_text && ready < count) {
+    addends[ready] = appends[ready]->right->eval(frame);
+    all_text = addends[ready++].tag == T_STR;
   }
   Value& place = base[slot];
-  if (all_text && place.tag == T_STR && place.o->rc == 1) {
+  if (all_text && place.o->rc == 1) {
     StrObj* s = as_str(place);
-    for (size_t k = 0; k < appends.size(); k++) s->s += as_str(addends[k])->s;
+    for (size_t k = 0; k < count; k++) s->s += as_str(addends[k])->s;
     s->changed();
     return F_NORMAL;
   }
   Value result = place;
-  for (size_t k = 0; k < appends.size(); k++) result = appends[k]->apply(result, addends[k]);
+  for (size_t k = 0; k < count; k++) {
+    if (k >= ready) addends[k] = appends[k]->right->eval(frame);
+    result = appends[k]->apply(result, addends[k]);
+  }
   place = std::move(result);
   return F_NORMAL;
 }
