@@ -259,6 +259,20 @@ Value call_value_builtin(BuiltinId id, Value* a, int count) {
       int64_t entry = dict_find(as_dict(a[0]), a[1]);
       return entry < 0 ? a[2] : as_dict(a[0])->vals[(size_t)entry];
     }
+    case B_find_equal: {
+      // The first item of a List, Tuple or RealArray from position first
+      // on that is equal by raw_equal, or -1 (also for a negative first),
+      // as runtime_sequence_find scans them; -2 for another kind and for
+      // a collection looked for, which the library compares itself.
+      int64_t first = int_of(a[2], "__kep_find_equal");
+      if (a[0].tag != T_LIST && a[0].tag != T_TUPLE && a[0].tag != T_REAL) return Value::integer(-2);
+      if (a[1].tag >= T_LIST) return Value::integer(-2);
+      if (first < 0) return Value::integer(-1);
+      const std::vector<Value>& items = as_seq(a[0])->v;
+      for (size_t i = (size_t)first; i < items.size(); i++)
+        if (raw_equal(items[i], a[1])) return Value::integer((int64_t)i);
+      return Value::integer(-1);
+    }
     case B_float_from_bits: {
       Value r = Value::real(0.0);
       r.i = int_of(a[0], "__kep_float_from_bits");
