@@ -69,7 +69,6 @@ namespace kep {
   X(float_remainder, "__kep_float_remainder", 2, -1, value)                                                \
   X(text_float, "__kep_text_float", 1, -1, value)                                                          \
   X(list_sort, "__kep_list_sort", 1, -1, value)                                                            \
-  X(dict_value, "__kep_dict_value", 3, -1, value)                                                          \
   X(find_equal, "__kep_find_equal", 3, -1, value)                                                          \
   X(raw_equal, "__kep_raw_equal", 2, -1, value) X(is_heap, "__kep_is_heap", 1, -1, value)                 \
   X(address, "__kep_address", 1, -1, value) X(raw_int, "__kep_raw_int", 1, -1, value)                     \

@@ -94,6 +94,13 @@ Value keys_routine(const Value& receiver, std::vector<Value>&) {
   return list;
 }
 
+// get: the value under the key, or the default (None when not given).
+Value value_routine(const Value& receiver, std::vector<Value>& args) {
+  int64_t entry = dict_find(as_dict(receiver), args[0]);
+  if (entry >= 0) return as_dict(receiver)->vals[(size_t)entry];
+  return args.size() > 1 ? args[1] : Value();
+}
+
 }  // namespace
 
 // What a receiver of one kind gets for one count of arguments: the words
@@ -149,6 +156,7 @@ Target parse_target(const std::string& word) {
       {"runtime_list_append", append_routine},
       {"runtime_list_clear", clear_routine},
       {"runtime_dict_keys", keys_routine},
+      {"runtime_dict_value", value_routine},
   };
   Target target;
   if (word == "fixed") {

@@ -254,11 +254,6 @@ Value call_value_builtin(BuiltinId id, Value* a, int count) {
     }
     case B_text_float: return text_float(a[0]);
     case B_list_sort: return list_sort(a[0]);
-    case B_dict_value: {
-      if (a[0].tag != T_DICT) return a[2];
-      int64_t entry = dict_find(as_dict(a[0]), a[1]);
-      return entry < 0 ? a[2] : as_dict(a[0])->vals[(size_t)entry];
-    }
     case B_find_equal: {
       // The first item of a List, Tuple or RealArray from position first
       // on that is equal by raw_equal, or -1 (also for a negative first),

@@ -34,6 +34,6 @@
   X("update",     1, 1, "Any",      "",             "",                  "Dictionary: __kep_update")                                                                                      \
   X("replace",    2, 2, "String",   "",             "__kep_replace",     "")                                                                                                              \
   X("insert",     2, 2, "Any",      "",             "",                  "List: __kep_insert; Tuple RealArray: fixed")                                                                    \
-  X("get",        1, 2, "Any",      "none_default", "",                  "Dictionary: __kep_dict_get")                                                                                    \
+  X("get",        1, 2, "Any",      "none_default", "",                  "Dictionary: runtime_dict_value")                                                                                \
   X("setdefault", 2, 2, "Any",      "",             "",                  "Dictionary: __kep_setdefault")                                                                                  \
   X("pop",        0, 1, "Any",      "last_first",   "",                  "List: __kep_pop __kep_pop_at; Dictionary: - __kep_dict_pop __kep_dict_pop_default; Tuple RealArray: fixed")    
