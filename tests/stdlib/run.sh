@@ -5,7 +5,8 @@
 # quadratic fails instead of hanging. Then the Float oracle once more
 # through the library compiled into an image (every 10th case), the
 # String methods on a text of 100 MB (large_text.kep) under a 4 GiB cap,
-# and a for loop over a String of 10^7 characters under a 150 MB cap.
+# a for loop over a String of 10^7 characters under a 150 MB cap, and a
+# half a million small Dictionaries under a 150 MB cap.
 # Exits 1 on any failure.
 set -u
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -48,6 +49,19 @@ if [ "$result" = "text loop: True True True" ]; then
   echo "$result"
 else
   echo "FAIL tests/stdlib/text_loop.kep: $result"
+  status=1
+fi
+
+# Half a million small Dictionaries held at once, compiled, under a 150 MB
+# address-space cap (small_dicts.kep).
+result="did not compile"
+if compiler/pure/kepc-direct tests/stdlib/small_dicts.kep "$tmp/small_dicts"; then
+  result=$(bash -c 'ulimit -v 153600; exec timeout 600 "$0"' "$tmp/small_dicts" 2>&1 | tail -1)
+fi
+if [ "$result" = "$(cat tests/stdlib/small_dicts.out)" ]; then
+  echo "$result"
+else
+  echo "FAIL tests/stdlib/small_dicts.kep: $result"
   status=1
 fi
 exit $status

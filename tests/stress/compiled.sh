@@ -4,6 +4,6 @@
 # collections every few KiB would take minutes.
 set -u
 case $(basename "$1" .kep) in
-  scale) export KEP_GC_STRESS=$KEP_GC_STRESS_MILD ;;
+  scale|small_dicts) export KEP_GC_STRESS=$KEP_GC_STRESS_MILD ;;
 esac
 exec "$(dirname "$0")/../compiled_run.sh" "$@"
