@@ -22,15 +22,31 @@ static void move_range(Items& items, int64_t to, int64_t from, int64_t count) {
   else std::copy_backward(items.begin() + from, items.begin() + from + count, items.begin() + to + count);
 }
 
-static std::string six_decimal_text(double x) {
+// A double's sign and magnitude, and the word of an infinity or a NaN
+// ("inf", "-inf", "nan"; nullptr for a finite one), which both Float texts
+// write.
+struct FloatParts {
+  bool negative;
+  double magnitude;
+  const char* word;
+};
+
+static FloatParts float_parts(double x) {
   uint64_t bits;
   memcpy(&bits, &x, 8);
   uint64_t m = bits & ~(1ULL << 63);
-  if (m == 0x7FF0000000000000ULL) return (bits >> 63) ? "-inf" : "inf";
-  if (m > 0x7FF0000000000000ULL) return "nan";
-  double magnitude;
-  memcpy(&magnitude, &m, 8);
-  const char* sign = (bits >> 63) ? "-" : "";
+  FloatParts parts{(bits >> 63) != 0, 0.0, nullptr};
+  memcpy(&parts.magnitude, &m, 8);
+  if (m == 0x7FF0000000000000ULL) parts.word = parts.negative ? "-inf" : "inf";
+  if (m > 0x7FF0000000000000ULL) parts.word = "nan";
+  return parts;
+}
+
+static std::string six_decimal_text(double x) {
+  FloatParts parts = float_parts(x);
+  if (parts.word) return parts.word;
+  double magnitude = parts.magnitude;
+  const char* sign = parts.negative ? "-" : "";
   // From 2^63 on the number is a whole one with no Int form: its exact
   // decimal digits, as the compiled routine writes them.
   if (magnitude >= 9223372036854775808.0) {
@@ -54,14 +70,10 @@ static std::string six_decimal_text(double x) {
 // values below 2^63 as their Int digits and ".0", the point placed plainly
 // for a leading digit from 10^-6 to 10^15 and scientifically outside.
 static std::string float_text(double x) {
-  uint64_t bits;
-  memcpy(&bits, &x, 8);
-  uint64_t m = bits & ~(1ULL << 63);
-  if (m == 0x7FF0000000000000ULL) return (bits >> 63) ? "-inf" : "inf";
-  if (m > 0x7FF0000000000000ULL) return "nan";
-  double magnitude;
-  memcpy(&magnitude, &m, 8);
-  std::string out = (bits >> 63) ? "-" : "";
+  FloatParts parts = float_parts(x);
+  if (parts.word) return parts.word;
+  double magnitude = parts.magnitude;
+  std::string out = parts.negative ? "-" : "";
   if (magnitude < 9223372036854775808.0 && magnitude == std::trunc(magnitude))
     return out + int_text((int64_t)magnitude) + ".0";
   // The digits and the exponent of "d.ddde+XX".

@@ -26,42 +26,25 @@ else
   status=1
 fi
 
-# String methods on a text of 100 MB, compiled, under a 4 GiB address-space
-# cap: each needs about its text and its result (large_text.kep).
-result="did not compile"
-if compiler/pure/kepc-direct tests/stdlib/large_text.kep "$tmp/large_text"; then
-  result=$(bash -c 'ulimit -v 4194304; exec timeout 600 "$0"' "$tmp/large_text" 2>&1 | tail -1)
-fi
-if [ "$result" = "large text, failed: []" ]; then
-  echo "$result"
-else
-  echo "FAIL tests/stdlib/large_text.kep: $result"
-  status=1
-fi
-
-# A for loop over a String of 10^7 characters, compiled, under a 150 MB
-# address-space cap (text_loop.kep).
-result="did not compile"
-if compiler/pure/kepc-direct tests/stdlib/text_loop.kep "$tmp/text_loop"; then
-  result=$(bash -c 'ulimit -v 153600; exec timeout 600 "$0"' "$tmp/text_loop" 2>&1 | tail -1)
-fi
-if [ "$result" = "text loop: True True True" ]; then
-  echo "$result"
-else
-  echo "FAIL tests/stdlib/text_loop.kep: $result"
-  status=1
-fi
-
-# Half a million small Dictionaries held at once, compiled, under a 150 MB
-# address-space cap (small_dicts.kep).
-result="did not compile"
-if compiler/pure/kepc-direct tests/stdlib/small_dicts.kep "$tmp/small_dicts"; then
-  result=$(bash -c 'ulimit -v 153600; exec timeout 600 "$0"' "$tmp/small_dicts" 2>&1 | tail -1)
-fi
-if [ "$result" = "$(cat tests/stdlib/small_dicts.out)" ]; then
-  echo "$result"
-else
-  echo "FAIL tests/stdlib/small_dicts.kep: $result"
-  status=1
-fi
+# capped NAME KILOBYTES EXPECTED: tests/stdlib/NAME.kep compiled and run
+# under an address-space cap of KILOBYTES; its last line must be EXPECTED.
+capped() {
+  local name=$1 cap=$2 expected=$3 result="did not compile"
+  if compiler/pure/kepc-direct "tests/stdlib/$name.kep" "$tmp/$name"; then
+    result=$(bash -c 'ulimit -v "$1"; exec timeout 600 "$0"' "$tmp/$name" "$cap" 2>&1 | tail -1)
+  fi
+  if [ "$result" = "$expected" ]; then
+    echo "$result"
+  else
+    echo "FAIL tests/stdlib/$name.kep: $result"
+    status=1
+  fi
+}
+# String methods on a text of 100 MB: each needs about its text and its
+# result (large_text.kep).
+capped large_text 4194304 "large text, failed: []"
+# A for loop over a String of 10^7 characters (text_loop.kep).
+capped text_loop 153600 "text loop: True True True"
+# Half a million small Dictionaries held at once (small_dicts.kep).
+capped small_dicts 153600 "$(cat tests/stdlib/small_dicts.out)"
 exit $status
