@@ -194,6 +194,31 @@ for generator in "$kep0 stdlib/configure.kep" compiler/pure/kep-configure; do
   done
 done
 
+# An option whose path runs through a value that is not a Dictionary is
+# reported, not given its default over that value; absent steps are made.
+# CONFIG|OPTION|REQUIRED|STDOUT ($module stands for the module's path).
+option_path_table=(
+  '{"port": 80}|port.number|False|Invalid option path port.number port Int declared in $module'
+  '{"server": {"port": 80}}|server.port.number|False|Invalid option path server.port.number server.port Int declared in $module'
+  '{"hosts": ["a"]}|hosts.first.name|False|Invalid option path hosts.first.name hosts List declared in $module'
+  '{"name": "web", "x": None}|x.y|False|Invalid option path x.y x None declared in $module'
+  '{"port": 80}|port.number|True|Missing required option port.number declared in $module'
+  '{"server": {}}|server.port.number|False|{"server": {"port": {"number": 1}}}'
+)
+module="$tmp/option_path.kep"
+for row in "${option_path_table[@]}"; do
+  IFS='|' read -r config option required expected <<< "$row"
+  printf 'config = %s\noptions = {"%s": {"required": %s, "default": 1, "type": "Int"}}\n' "$config" "$option" "$required" > "$module"
+  generate "$module" "$tmp/.option_path-evaluator.kep"
+  "$kep0" "$tmp/.option_path-evaluator.kep" > "$tmp/out" 2>&1
+  echo $? > "$tmp/status"
+  expected=${expected//'$module'/$module}
+  problems=""
+  [ "$(cat "$tmp/out")" = "$expected" ] || problems=" stdout($(cat "$tmp/out"))"
+  [ "$(cat "$tmp/status")" = "$([[ $expected == "{"* ]] && echo 0 || echo 1)" ] || problems="$problems status"
+  report "option $option over $config" "$problems"
+done
+
 # A path with quotes, a backslash and a line feed reaches the evaluator intact.
 odd="$tmp/say \"hi\" \\ there"$'\n'"next line"
 mkdir -p "$odd"
