@@ -253,7 +253,9 @@ Flow ForRangeS::exec(Value* frame) {
     Flow f = exec_block(body, frame);
     if (f == F_BREAK) break;
     if (f == F_RETURN) return f;
-    current = (int64_t)((uint64_t)int_of(base[slot], "a counting loop variable") + (uint64_t)by);
+    // A value past the largest or the smallest Int ends the loop; the
+    // variable keeps the last value the body saw.
+    if (__builtin_add_overflow(int_of(base[slot], "a counting loop variable"), by, &current)) break;
     base[slot] = Value::integer(current);
   }
   return F_NORMAL;
