@@ -198,6 +198,24 @@ fi
 left=$(ls -A tests/config | grep '^\.kep-config-')
 [ -z "$left" ] && report "config evaluators removed" "" || report "config evaluators removed" " $left"
 
+# The evaluator's name beside ENTRY is taken by a new file of kep's own:
+# links planted at the names kep config would use (its process id is this
+# subshell's) are passed over, neither written through nor removed.
+mkdir -p "$tmp/plant"
+printf 'config = {"planted": False}\n' > "$tmp/plant/app.kep"
+printf 'victim\n' > "$tmp/plant/victim"
+(
+  for name in ".kep-config-$BASHPID.kep" ".kep-config-$BASHPID-0.kep" ".kep-config-$BASHPID-1.kep"; do
+    ln -s victim "$tmp/plant/$name"
+  done
+  exec "$tmp/prefix/bin/kep" config "$tmp/plant/app.kep"
+) > "$tmp/out" 2> "$tmp/err"
+echo $? > "$tmp/status"
+check "kep config past planted links" 0 '{"planted": false}'
+[ "$(cat "$tmp/plant/victim")" = victim ] || report "kep config past planted links" " victim-written"
+left=$(cd "$tmp/plant" && for name in .kep-config-*; do [ "$(readlink "$name")" = victim ] || echo "$name"; done)
+[ "$(ls -A "$tmp/plant" | wc -l)" = 5 ] && [ -z "$left" ] || report "kep config leaves the planted links alone" " $(ls -A "$tmp/plant")"
+
 # SHA-256 of the package manager against hashlib, under kep0 and compiled:
 # empty, one block, the padding edges 55, 56 and 64, multi-block UTF-8 text,
 # bytes that are no text at all, and 40 KB, hashed compiled in bounded

@@ -194,6 +194,44 @@ for generator in "$kep0 stdlib/configure.kep" compiler/pure/kep-configure; do
   done
 done
 
+# OUTPUT is replaced, never written through: a link at OUTPUT, to a file or
+# to nothing yet, and one planted at the name of the new file that replaces
+# OUTPUT, lead nowhere; the file at OUTPUT is the evaluator, and a planted
+# link stays as it was. What is planted at OUTPUT: KIND.
+plant=$tmp/plant
+for generator in "$kep0 $root/stdlib/configure.kep" "$root/compiler/pure/kep-configure"; do
+  for kind in link dangling new-file-name file; do
+    rm -rf "$plant"; mkdir -p "$plant"
+    printf 'config = {"planted": False}\n' > "$plant/app.kep"
+    printf 'victim\n' > "$plant/victim"
+    # The generator runs as this subshell's process, whose id names its new
+    # file.
+    (
+      cd "$plant"
+      case $kind in
+        link) ln -s victim out.kep ;;
+        dangling) ln -s made out.kep ;;
+        new-file-name) ln -s victim "out.kep.kep-new-$BASHPID-0" ;;
+        file) printf 'an old evaluator\n' > out.kep ;;
+      esac
+      exec $generator app.kep out.kep
+    ) > "$tmp/gen.out" 2>&1
+    problems=""
+    [ -z "$(cat "$tmp/gen.out")" ] || problems=" stdout($(cat "$tmp/gen.out"))"
+    [ "$(cat "$plant/victim")" = victim ] || problems="$problems victim-written"
+    [ -e "$plant/made" ] && problems="$problems link-target-made"
+    [ -L "$plant/out.kep" ] && problems="$problems output-still-a-link"
+    [ "$("$kep0" "$plant/out.kep" 2>&1)" = '{"planted": false}' ] || problems="$problems evaluator"
+    left=$(cd "$plant" && ls -A | grep -v '^\(app\.kep\|victim\|out\.kep\)$')
+    if [ $kind = new-file-name ]; then
+      [ "$(readlink "$plant"/out.kep.kep-new-*-0)" = victim ] && [ "$(echo "$left" | wc -l)" = 1 ] || problems="$problems planted-link($left)"
+    else
+      [ -z "$left" ] || problems="$problems left($left)"
+    fi
+    report "${generator##*/}: OUTPUT over a $kind" "$problems"
+  done
+done
+
 # An option whose path runs through a value that is not a Dictionary is
 # reported, not given its default over that value; absent steps are made.
 # CONFIG|OPTION|REQUIRED|STDOUT ($module stands for the module's path).
