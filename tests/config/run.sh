@@ -194,6 +194,44 @@ for generator in "$kep0 stdlib/configure.kep" compiler/pure/kep-configure; do
   done
 done
 
+# The evaluator loads the modules by name from its own directory, so an
+# OUTPUT from where a module's name leads to another file, or to none, is
+# refused: an unrelated app.kep beside OUTPUT, another directory, a module
+# file whose name has a dot in it, an ENTRY without the ending of a
+# module. The same directory by another spelling is no other directory.
+# ENTRY|OUTPUT|STDOUT (a refusal, or the evaluator's JSON), from $where.
+where=$tmp/where
+mkdir -p "$where/sub" "$where/other" "$where/net"
+printf 'config = {"from": "sub"}\n' > "$where/sub/app.kep"
+printf 'config = {"from": "beside"}\n' > "$where/app.kep"
+cp "$where/app.kep" "$where/sub/plain.kep"
+printf 'config = {"from": "plain"}\n' > "$where/sub/plain"
+printf 'imports = ["net.base"]\nconfig = {}\n' > "$where/dotted.kep"
+printf 'config = {"from": "dotted"}\n' > "$where/net.base.kep"
+cp "$where/app.kep" "$where/net/base.kep"
+ln -s sub "$where/linked"
+where_cases=(
+  "sub/app.kep|ev.kep|Configuration output ev.kep cannot load sub/app.kep as app"
+  "sub/app.kep|other/ev.kep|Configuration output other/ev.kep cannot load sub/app.kep as app"
+  "sub/plain|sub/ev.kep|Configuration output sub/ev.kep cannot load sub/plain as plain"
+  "dotted.kep|ev.kep|Configuration output ev.kep cannot load ./net.base.kep as net.base"
+  "sub/app.kep|$where/sub/ev.kep|{\"from\": \"sub\"}"
+  "sub/app.kep|linked/ev.kep|{\"from\": \"sub\"}"
+  "sub/app.kep|other/../sub/ev.kep|{\"from\": \"sub\"}"
+)
+for generator in "$kep0 $root/stdlib/configure.kep" "$root/compiler/pure/kep-configure"; do
+  for row in "${where_cases[@]}"; do
+    IFS='|' read -r entry output expected <<< "$row"
+    stale_evaluator "$where/${output#$where/}"
+    (cd "$where" && $generator "$entry" "$output" > "$tmp/gen.out" 2>&1 && "$kep0" "$output" > "$tmp/gen.out" 2>&1)
+    problems=""
+    [ "$(cat "$tmp/gen.out")" = "$expected" ] || problems=" stdout($(cat "$tmp/gen.out"))"
+    [[ $expected == "{"* ]] || [ ! -e "$where/${output#$where/}" ] || problems="$problems evaluator-left-behind"
+    rm -f "$where/${output#$where/}"
+    report "${generator##*/}: OUTPUT $output for $entry" "$problems"
+  done
+done
+
 # OUTPUT is replaced, never written through: a link at OUTPUT, to a file or
 # to nothing yet, and one planted at the name of the new file that replaces
 # OUTPUT, lead nowhere; the file at OUTPUT is the evaluator, and a planted
