@@ -281,12 +281,15 @@ option_path_table=(
   '{"port": 80}|port.number|True|Missing required option port.number declared in $module'
   '{"server": {}}|server.port.number|False|{"server": {"port": {"number": 1}}}'
 )
-module="$tmp/option_path.kep"
+# Each row's module has a path of its own: compiled runs keep images by the
+# evaluator's path and text, which a module rewritten in place would not change.
+n=0
 for row in "${option_path_table[@]}"; do
   IFS='|' read -r config option required expected <<< "$row"
+  n=$((n + 1)); module="$tmp/option_path_$n.kep"
   printf 'config = %s\noptions = {"%s": {"required": %s, "default": 1, "type": "Int"}}\n' "$config" "$option" "$required" > "$module"
-  generate "$module" "$tmp/.option_path-evaluator.kep"
-  "$kep0" "$tmp/.option_path-evaluator.kep" > "$tmp/out" 2>&1
+  generate "$module" "$tmp/.option_path_$n-evaluator.kep"
+  "$kep0" "$tmp/.option_path_$n-evaluator.kep" > "$tmp/out" 2>&1
   echo $? > "$tmp/status"
   expected=${expected//'$module'/$module}
   problems=""
