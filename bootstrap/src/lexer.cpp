@@ -85,6 +85,17 @@ struct Lexer {
   }
   bool is_quote(size_t k) const { return is_single(k) && (byte(k) == '"' || byte(k) == '\''); }
 
+  // Whether character k is ASCII or one whole UTF-8 character: a lead byte
+  // followed by as many continuation bytes (10xxxxxx) as its width claims.
+  bool is_whole(size_t k) const {
+    unsigned char lead = (unsigned char)byte(k);
+    if (lead < 0x80) return true;
+    if (lead < 0xC0 || chars[k].second != utf8_width(lead)) return false;
+    for (size_t j = 1; j < chars[k].second; j++)
+      if (((unsigned char)source[chars[k].first + j] & 0xC0) != 0x80) return false;
+    return true;
+  }
+
   std::vector<Token> run() {
     while (i < chars.size()) {
       char c = is_single(i) ? byte(i) : 0;
@@ -178,6 +189,9 @@ struct Lexer {
         fail(start_line, start_column, column - start_column > 1 ? column - start_column : 1, "E0001",
              "unterminated String literal", "close the String before the end of the line");
       } else {
+        // A byte that begins no whole character is reported where it
+        // stands, and takes neither the closing quote nor the line's end.
+        if (!is_whole(i)) fail(line, column, 1, "E0006", "unexpected character", "save the file as UTF-8 text");
         content += ch(i);
         i++;
         column++;

@@ -25,7 +25,7 @@ CASES = {
     "stray_continuation_in_name": b"fu\xc1nction fa(x)\n    return x\nend",
     "overlong_letter_in_name": b"name_on\xc1\xa5 = 1",
     "sequence_swallows_line_feed": b"a\x80\nprint 2",
-    "ok_malformed_bytes_in_literal": b'print "t\xc3\xe2\xa9xt", len("\xe0e,")',
+    "malformed_bytes_in_literal": b'print "t\xc3\xe2\xa9xt", len("\xe0e,")',
 }
 for name, text in CASES.items():
     with open(f"{sys.argv[1]}/{name}.kep", "wb") as f:
