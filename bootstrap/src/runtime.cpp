@@ -434,7 +434,9 @@ void index_set(const Value& container, const Value& index, const Value& value, c
 
 static int64_t clamp_bound(const Value* bound, int64_t fallback, int64_t length) {
   if (!bound || bound->tag == T_NONE) return fallback;
-  int64_t v = int_of(*bound, "a slice bound");
+  // A Bool is no position, as it is no index.
+  if (bound->tag != T_INT) raise_text(std::string("TypeError: a slice bound must be an Int, got ") + kind_name(*bound));
+  int64_t v = bound->i;
   if (v < 0) v += length;
   if (v < 0) v = 0;
   if (v > length) v = length;
