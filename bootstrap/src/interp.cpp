@@ -3,6 +3,8 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "nodes.hpp"
 #include "output.hpp"
 #include "resolve.hpp"
@@ -18,20 +20,29 @@ Value* g_globals = nullptr;
 namespace {
 
 constexpr int kMaxDepth = 100000;
-constexpr size_t kStackValues = size_t(1) << 24;
+// The value stack holds at most 2^24 values, at least 2^16.
+constexpr size_t kMostStackValues = size_t(1) << 24;
+constexpr size_t kLeastStackValues = size_t(1) << 16;
 
 Value* g_stack = nullptr;
 Value* g_top = nullptr;
 Value* g_stack_end = nullptr;
 int g_depth = 0;
 
+// As many values as a limit on the address space leaves room for.
 void init_value_stack() {
-  // Zero pages read as None values, so the stack needs no initialisation.
-  void* memory = mmap(nullptr, kStackValues * sizeof(Value), PROT_READ | PROT_WRITE,
-                      MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-  if (memory == MAP_FAILED) fatal_unsupported("cannot reserve the value stack");
-  g_stack = g_top = static_cast<Value*>(memory);
-  g_stack_end = g_stack + kStackValues;
+  size_t values = std::max(stack_share(kMostStackValues * sizeof(Value)) / sizeof(Value), kLeastStackValues);
+  for (; values >= kLeastStackValues; values /= 2) {
+    // Zero pages read as None values, so the stack needs no initialisation.
+    void* memory = mmap(nullptr, values * sizeof(Value), PROT_READ | PROT_WRITE,
+                        MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (memory != MAP_FAILED) {
+      g_stack = g_top = static_cast<Value*>(memory);
+      g_stack_end = g_stack + values;
+      return;
+    }
+  }
+  fatal_unsupported("cannot reserve the value stack");
 }
 
 // Releases a frame's slots and the stack above it when a call ends, by

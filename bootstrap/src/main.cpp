@@ -4,10 +4,12 @@
 //
 // Runs PROGRAM with the dynamic standard library, as a compiled program of
 // the same source would run: arg(0) is PROGRAM's path, arg(i) the i-th ARG.
+#include <malloc.h>
 #include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <new>
 #include <stdexcept>
@@ -21,6 +23,11 @@
 #include "stack.hpp"
 
 namespace {
+
+// The interpreter thread's stack: at most 4 GiB, at least 2 MiB (a safety
+// margin of 1 MiB and the library's parse).
+constexpr size_t kMostMachineStack = size_t(4) << 30;
+constexpr size_t kLeastMachineStack = size_t(2) << 20;
 
 struct Run {
   std::vector<std::string> arguments;
@@ -69,16 +76,22 @@ int main(int argc, char** argv) {
     kep::out_flush();
     return 2;
   }
+  // All allocation goes to the main arena, whose heap grows with brk: the
+  // interpreter thread's own arena would reserve 64 MiB of address space at
+  // once, and under a limit that refuses it every allocation would become
+  // a mapping of its own.
+  mallopt(M_ARENA_MAX, 1);
   // A write to a pipe nobody reads fails with EPIPE and is reported as any
   // failed write, instead of ending the interpreter by SIGPIPE.
   signal(SIGPIPE, SIG_IGN);
   Run r;
   for (int i = 1; i < argc; i++) r.arguments.push_back(argv[i]);
   // Deep recursion in KEP programs becomes deep recursion here: run on a
-  // large stack, as large as the address-space limit allows.
+  // large stack, as large as a limit on the address space leaves room for.
   pthread_t thread;
   bool started = false;
-  for (size_t size = size_t(4) << 30; !started && size >= (size_t(16) << 20); size /= 4) {
+  for (size_t size = std::max(kep::stack_share(kMostMachineStack), kLeastMachineStack); !started && size >= kLeastMachineStack;
+       size /= 2) {
     pthread_attr_t attributes;
     pthread_attr_init(&attributes);
     pthread_attr_setstacksize(&attributes, size);

@@ -27,6 +27,20 @@ expect_failure "a method's value of another kind" 1 \
 expect_failure tests/kep0/memory.kep 70 "$exhausted" \
   bash -c 'ulimit -v 3000000; exec bootstrap/kep0 tests/kep0/memory.kep' || status=1
 
+# Under a limit on the address space (ulimit -v, in KiB) kep0 sizes its
+# stacks to what the limit leaves: print 1 runs, and a recursion too deep
+# for them ends in RecursionError, never by a signal.
+printf 'print 1\n' > "$tmp/one.kep"
+printf 'function down(n)\n    if n == 0\n        return 0\n    end\n    return down(n - 1) + 1\nend\nprint down(1000000)\n' > "$tmp/deep.kep"
+limits=(40000 100000 200000 400000)
+for limit in "${limits[@]}"; do
+  out=$(ulimit -v $limit; bootstrap/kep0 "$tmp/one.kep" 2>&1)
+  code=$?
+  [ "$out" = 1 ] && [ $code = 0 ] || { echo "FAIL print 1 under ulimit -v $limit: status $code, output: $out"; status=1; }
+  expect_failure "deep recursion under ulimit -v $limit" 1 "KEP runtime error: RecursionError: maximum recursion depth exceeded" \
+    bash -c 'ulimit -v "$0"; exec bootstrap/kep0 "$1"' $limit "$tmp/deep.kep" || status=1
+done
+
 # Output that cannot be written is an error, as in a compiled program.
 printf 'print "lost"\n' > "$tmp/print.kep"
 expect_failure "print to a full standard output" 1 "KEP runtime error: FileError: cannot write stdout" \
@@ -54,5 +68,5 @@ for ((i = 0; i < ${#cases[@]}; i += 3)); do
   printf '%s\n' "${cases[i]}" > "$tmp/case.kep"
   expect_failure "${cases[i]}" "${cases[i + 1]}" "${cases[i + 2]}" bootstrap/kep0 "$tmp/case.kep" || status=1
 done
-echo "limits and refusals: checked $((${#cases[@]} / 3 + 3))"
+echo "limits and refusals: checked $((${#cases[@]} / 3 + 2 * ${#limits[@]} + 3))"
 exit $status
