@@ -27,12 +27,27 @@ else
   echo "SKIP generated sequences against the GNU assembler: binutils not found"
 fi
 # The recursion guard keeps within the stack limit the process has, however
-# small or unlimited: unbounded recursion is caught, never a signal.
+# small or unlimited: unbounded recursion is caught, never a signal. The
+# stack's start moves by up to 8 KiB from run to run, and the arguments and
+# the environment take their share of the limit, so each limit runs ten
+# times, 32 KiB half of them with a 12 KB environment. At 16 KiB the limit
+# may leave no room for any compiled frame: the first call, the library's
+# own at the start included, raises RecursionError.
 compiler/pure/kepc-direct tests/lang/recursion_caught.kep "$tmp/recursion" || failed=1
-for limit in unlimited 8192 2048 1024 512; do
-  (ulimit -s $limit && "$tmp/recursion") > "$tmp/recursion.out" 2>&1
-  cmp -s tests/lang/recursion_caught.out "$tmp/recursion.out" \
-    || { echo "FAIL recursion under ulimit -s $limit: $(head -3 "$tmp/recursion.out")"; failed=1; }
+large=$(head -c 12000 /dev/zero | tr '\0' x)
+for limit in unlimited 8192 2048 1024 512 64 32 24 20 16; do
+  for run in 1 2 3 4 5 6 7 8 9 10; do
+    environment=""
+    [ $limit = 32 ] && [ $run -gt 5 ] && environment=$large
+    (ulimit -s $limit && LARGE_ENVIRONMENT=$environment "$tmp/recursion") > "$tmp/recursion.out" 2>&1
+    status=$?
+    if [ "$limit" != 16 ]; then
+      cmp -s tests/lang/recursion_caught.out "$tmp/recursion.out" && continue
+    elif [ $status -le 1 ] && grep -q "^RecursionError\|^KEP runtime error: RecursionError" "$tmp/recursion.out"; then
+      continue
+    fi
+    echo "FAIL recursion under ulimit -s $limit, run $run: status $status, $(head -3 "$tmp/recursion.out")"; failed=1; break
+  done
 done
 echo "configuration cases, compiled:"
 KEP0=$root/tests/compiled_run.sh KEP_IMAGE_CACHE=$tmp bash tests/config/run.sh || failed=1
