@@ -22,8 +22,11 @@ std::vector<Token> tokenize_at(const std::string& path, const std::string& text,
                                int first_line, std::vector<int> columns);
 
 // The augmented assignments, symbols of two characters besides the
-// operators'.
+// operators', and the prefix operators: the compiler's operator table
+// (compiler/pure/operator_table.kep) holds the same, as
+// tests/kep0/operator_rows.kep checks.
 inline const char* const kAssignmentSymbols[] = {"+=", "-=", "*=", "/=", "%="};
+inline const char* const kPrefixOperators[] = {"not", "-", "+"};
 
 // Line n (1-based) of source split at every line feed; "" outside.
 std::string get_source_line(const std::string& source, int n);

@@ -190,7 +190,7 @@ struct Parser {
   }
   Node* parse_unary() {
     const Token& t = peek();
-    for (const char* op : {"not", "-", "+"}) {
+    for (const char* op : kPrefixOperators) {
       if (accept_value(op)) {
         Node* n = make_node(E_UNARY, t);
         n->name = op;
