@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstring>
 #include <unordered_map>
 
 #include "interp.hpp"
@@ -260,6 +261,113 @@ Value op_mod(const Value& a, const Value& b, const std::string& at) {
   operand_error("%", a, b);
 }
 
+// A Float to an Int power, within a hair of the exact power rounded once:
+// the power is carried as a 128-bit significand P (its top bit set) times
+// 2^e, by squaring and multiplying once per bit of the exponent, each
+// product cut to its top 128 bits (the rest of the error there is far
+// below a double's last place, even after 63 squarings double it); a
+// negative exponent powers 1/x, itself taken to 128 bits. The compiled
+// run-time's power takes the same steps, so both round alike.
+namespace {
+
+using u128 = unsigned __int128;
+
+struct WidePower {
+  uint64_t hi, lo;
+  int64_t e;
+};
+
+// p := the top 128 bits of p * s, its top bit set again.
+void wide_product(WidePower& p, const WidePower& s) {
+  uint64_t cross = (uint64_t)(((u128)p.hi * s.lo) >> 64);
+  uint64_t other = (uint64_t)(((u128)p.lo * s.hi) >> 64);
+  u128 t = (u128)p.hi * s.hi + cross + other;
+  p.e += s.e + 128;
+  if (!(t >> 127)) {
+    t <<= 1;
+    p.e--;
+  }
+  p.hi = (uint64_t)(t >> 64);
+  p.lo = (uint64_t)t;
+}
+
+// At or beyond these exponents of P the power is past every double: its
+// magnitude is at least 2^1024, or below 2^-1075, which rounds to 0.
+const int64_t POWER_HUGE = 897, POWER_TINY = -1203;
+
+double float_power(double x, int64_t n) {
+  if (n == 0) return 1.0;
+  uint64_t bits;
+  std::memcpy(&bits, &x, 8);
+  // The power's sign: x's when n is odd.
+  uint64_t sign = ((uint64_t)n << 63) & bits;
+  uint64_t a = bits & ~(1ull << 63);
+  uint64_t huge = 0x7FF0000000000000ull | sign, tiny = sign;
+  int64_t field = (int64_t)(a >> 52);
+  double result;
+  if (field == 0x7FF) {
+    // A NaN is the power, with the sign an infinity would give it.
+    bits = a != 0x7FF0000000000000ull ? a | sign : n > 0 ? huge : tiny;
+    std::memcpy(&result, &bits, 8);
+    return result;
+  }
+  // x = X * 2^ex, X with its top bit set.
+  if (field == 0) field = 1;
+  uint64_t m = a - ((uint64_t)(field - 1) << 52);
+  if (m == 0) {
+    bits = n > 0 ? tiny : huge;
+    std::memcpy(&result, &bits, 8);
+    return result;
+  }
+  int top = 63 - __builtin_clzll(m);
+  WidePower base{m << (63 - top), 0, field + top - 1138 - 64};
+  uint64_t magnitude = (uint64_t)n;
+  if (n < 0) {
+    magnitude = 0 - magnitude;
+    // 1/x = floor((2^191 - 2^64) / X) * 2^(-191 - ex), two words of
+    // quotient.
+    uint64_t divisor = base.hi;
+    u128 upper = ((u128)(~0ull >> 1) << 64) | ~0ull;
+    uint64_t high = (uint64_t)(upper / divisor);
+    uint64_t remainder = (uint64_t)(upper % divisor);
+    base = {high, (uint64_t)(((u128)remainder << 64) / divisor), -255 - base.e};
+  }
+  WidePower p = base;
+  // The bits of |n| below its top one, from the highest down.
+  int count = 63 - __builtin_clzll(magnitude);
+  uint64_t rest = magnitude << ((64 - count) & 63);
+  for (;;) {
+    if (p.e >= POWER_HUGE || p.e <= POWER_TINY) {
+      bits = p.e >= POWER_HUGE ? huge : tiny;
+      std::memcpy(&result, &bits, 8);
+      return result;
+    }
+    if (--count < 0) break;
+    wide_product(p, p);
+    bool bit = rest >> 63;
+    rest <<= 1;
+    if (bit) wide_product(p, base);
+  }
+  // Round to nearest, ties to even: h = the top word halved, with every
+  // bit dropped kept in its bit 0; then as many bits dropped as a double of
+  // that size has no room for (10 for a normal one, more for a subnormal).
+  uint64_t h = p.hi | (p.lo != 0);
+  h = (h >> 1) | (h & 1);
+  int64_t drop = -1139 - p.e;
+  uint64_t exponent = 0;
+  if (drop <= 10) {
+    exponent = (uint64_t)(p.e + 1149) << 52;
+    drop = 10;
+  }
+  h += (h >> drop) & 1;
+  h += (1ull << drop >> 1) - 1;
+  bits = ((h >> drop) + exponent) | sign;
+  std::memcpy(&result, &bits, 8);
+  return result;
+}
+
+}  // namespace
+
 Value op_pow(const Value& a, const Value& b, const std::string& at) {
   if (b.tag != T_INT) raise_text("TypeError: ^ requires an Int exponent");
   if (a.tag == T_INT) {
@@ -271,22 +379,7 @@ Value op_pow(const Value& a, const Value& b, const std::string& at) {
     }
     return Value::integer((int64_t)result);
   }
-  if (a.tag == T_FLOAT) {
-    // One multiplication per unit of the exponent, as the run-time does it,
-    // so that the rounding is the same.
-    uint64_t n = b.i < 0 ? 0 - u(b.i) : u(b.i);
-    double product = 1.0;
-    for (uint64_t k = 0; k < n; k++) {
-      product *= a.f;
-      if (product == 0.0 || std::isnan(product)) {
-        // The rest of the multiplications only flip the sign of a zero,
-        // once each for a negative base.
-        if (std::signbit(a.f) && (n - k - 1) % 2 == 1) product = -product;
-        break;
-      }
-    }
-    return Value::real(b.i < 0 ? 1.0 / product : product);
-  }
+  if (a.tag == T_FLOAT) return Value::real(float_power(a.f, b.i));
   dynamic_operand_error("^", a, b);
 }
 

@@ -14,6 +14,7 @@
 import math
 import struct
 import sys
+from fractions import Fraction
 
 INF = math.inf
 NAN = math.nan
@@ -33,13 +34,23 @@ def divide(a, b):
     return a / b
 
 
-def sequential_power(x, n):
-    """1.0 times x, n times in order, each product rounded; 1.0 / that for
-    a negative n."""
-    p = 1.0
-    for _ in range(abs(n)):
-        p = p * x
-    return divide(1.0, p) if n < 0 else p
+def rounded_power(x, n):
+    """x ^ n rounded once (float of a Fraction rounds correctly); a zero
+    or an infinity gives a zero or an infinity as IEEE pow does, a NaN
+    stays a NaN unless n is 0."""
+    if n == 0:
+        return 1.0
+    if math.isnan(x):
+        return NAN
+    sign = -1.0 if x < 0 or (x == 0 and math.copysign(1.0, x) < 0) else 1.0
+    sign = sign if n % 2 else 1.0
+    if x == 0 or math.isinf(x):
+        huge = (x != 0) == (n > 0)
+        return sign * (INF if huge else 0.0)
+    try:
+        return float(Fraction(x) ** n)
+    except OverflowError:
+        return sign * INF
 
 
 def truncate(x):
@@ -72,13 +83,12 @@ for x, n in [(NAN, 0), (-2.0, 3), (10.0, -1), (2.0, -2), (0.0, -1), (-0.0, -1), 
              (0.9, -30), (-2.0, 3000), (0.5, 2000), (-0.5, 2001), (-0.5, -2001), (NAN, 5),
              (-1.0, 4097)]:
     case("float_power %r ^ %d" % (x, n), "runtime_float_power", [("f", x), ("i", n)], "float",
-         sequential_power(x, n))
-# Exponents too large for the oracle's loop: once the product is 0, an
-# infinity or +-1 it keeps its magnitude, and each further factor of a
-# negative base flips its sign.
+         rounded_power(x, n))
+# Exponents too large for exact arithmetic, whose powers are +-1, 0 or an
+# infinity.
 for x, n, value in [(-1.0, 10 ** 18 + 1, -1.0), (-1.0, 10 ** 18, 1.0), (2.0, 10 ** 18, INF),
                     (-2.0, 10 ** 18 + 1, -INF), (-0.5, -(10 ** 18 + 1), -INF),
-                    (1.5, INT_MIN, 1.0)]:
+                    (1.5, INT_MIN, 0.0)]:
     case("float_power %r ^ %d" % (x, n), "runtime_float_power", [("f", x), ("i", n)], "float",
          value)
 
