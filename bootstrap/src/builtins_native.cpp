@@ -262,18 +262,22 @@ static Value text_strip(const Value& text, int64_t ends) {
 // written in that order when step > 0, else in the reverse order.
 static Value text_step(const Value& text, int64_t start, int64_t stop, int64_t step) {
   const std::string& t = need_str(text, "__kep_text_step");
-  int64_t stride = step < 0 ? -step : step, distance = step < 0 ? start - stop : stop - start;
-  int64_t count = distance > 0 ? (distance - 1) / stride + 1 : 0;
-  int64_t first = step < 0 ? start - (count - 1) * stride : start;
+  // As the run-time counts, in 64-bit words that wrap: |step| unsigned, so
+  // that the smallest Int's is 2^63.
+  uint64_t stride = step < 0 ? 0 - uint64_t(step) : uint64_t(step);
+  int64_t distance = int64_t(step < 0 ? uint64_t(start) - uint64_t(stop) : uint64_t(stop) - uint64_t(start));
+  uint64_t count = distance > 0 ? (uint64_t(distance) - 1) / stride + 1 : 0;
+  int64_t first = step < 0 ? int64_t(uint64_t(start) - (count - 1) * stride) : start;
   // Two walks over the code points: one sizes the result, the other fills
   // it, from the end when step < 0.
   std::string out;
   for (int pass = 0; pass < 2; pass++) {
     size_t bytes = 0;
-    int64_t index = 0, left = count;
+    int64_t index = 0;
+    uint64_t left = count;
     for (size_t off = 0, width; off < t.size() && left > 0; off += width, index++) {
       width = std::min(utf8_width((unsigned char)t[off]), t.size() - off);
-      if (index < first || (index - first) % stride != 0) continue;
+      if (index < first || (uint64_t(index) - uint64_t(first)) % stride != 0) continue;
       if (pass == 1) out.replace(step < 0 ? out.size() - bytes - width : bytes, width, t, off, width);
       bytes += width;
       left--;

@@ -41,6 +41,23 @@ for limit in "${limits[@]}"; do
     bash -c 'ulimit -v "$0"; exec bootstrap/kep0 "$1"' $limit "$tmp/deep.kep" || status=1
 done
 
+# No undefined behaviour at the edges of Int arithmetic: kep0 built with
+# the undefined-behaviour sanitizer, which stops at its first report, runs
+# each program as kep0 does: Strings sliced by the smallest and the
+# largest Int step, and the stepped slices and dynamic operators of
+# tests/stdlib/operators.
+sanitized=$tmp/kep0-ubsan
+if ${CXX:-g++} -std=c++20 -O0 -fsanitize=undefined -fno-sanitize-recover=undefined -o "$sanitized" bootstrap/src/*.cpp -lpthread 2> "$tmp/ubsan-build"; then
+  printf 'print "abcdef"[::-9223372036854775807 - 1], "abcdef"[2::-9223372036854775807 - 1], "héllo"[1::9223372036854775807], ""[::-9223372036854775807 - 1]\n' > "$tmp/edge_steps.kep"
+  for program in "$tmp/edge_steps.kep" tests/stdlib/operators.kep; do
+    want=$(bootstrap/kep0 "$program" 2>&1; echo "status $?")
+    got=$("$sanitized" "$program" 2>&1; echo "status $?")
+    [ "$got" = "$want" ] || { echo "FAIL $program under the undefined-behaviour sanitizer: $(grep 'runtime error' <<< "$got" | head -3)"; status=1; }
+  done
+else
+  echo "SKIP the undefined-behaviour sanitizer: ${CXX:-g++} cannot build with it"
+fi
+
 # Output that cannot be written is an error, as in a compiled program.
 printf 'print "lost"\n' > "$tmp/print.kep"
 expect_failure "print to a full standard output" 1 "KEP runtime error: FileError: cannot write stdout" \
