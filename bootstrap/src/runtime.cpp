@@ -525,10 +525,15 @@ void index_set(const Value& container, const Value& index, const Value& value, c
   s->v[checked_index(index, (int64_t)s->v.size(), at)] = value;
 }
 
+// A bound or step of a slice must be an Int: a Bool is no position, as it
+// is no index.
+static void require_slice_int(const Value* v, const char* what) {
+  if (v && v->tag != T_INT) raise_text(std::string("TypeError: ") + what + " must be an Int, got " + kind_name(*v));
+}
+
 static int64_t clamp_bound(const Value* bound, int64_t fallback, int64_t length) {
   if (!bound || bound->tag == T_NONE) return fallback;
-  // A Bool is no position, as it is no index.
-  if (bound->tag != T_INT) raise_text(std::string("TypeError: a slice bound must be an Int, got ") + kind_name(*bound));
+  require_slice_int(bound, "a slice bound");
   int64_t v = bound->i;
   if (v < 0) v += length;
   if (v < 0) v = 0;
@@ -540,6 +545,11 @@ Value slice(const Value& target, const Value* start, const Value* stop, const Va
   if (target.tag != T_STR && !is_seq_tag(target.tag))
     raise_text(std::string("TypeError: cannot slice ") + kind_name(target));
   if (step) {
+    // The library's walk takes Ints: None is refused here, where a slice
+    // without a step takes it for a bound left out.
+    require_slice_int(start, "a slice bound");
+    require_slice_int(stop, "a slice bound");
+    require_slice_int(step, "a step");
     Value zero = Value::integer(0);
     Value result = call_library("__kep_slice3", {target, start ? *start : zero, Value::boolean(start != nullptr),
                                                  stop ? *stop : zero, Value::boolean(stop != nullptr), *step});
