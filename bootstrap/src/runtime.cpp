@@ -348,20 +348,14 @@ double float_power(double x, int64_t n) {
     rest <<= 1;
     if (bit) wide_product(p, base);
   }
-  // Round to nearest, ties to even: h = the top word halved, with every
-  // bit dropped kept in its bit 0; then as many bits dropped as a double of
-  // that size has no room for (10 for a normal one, more for a subnormal).
+  // h = the top word halved, with a set bit 0 for every bit dropped, so
+  // that a tie is one only where the power is one; h * 2^(e + 65) is exact
+  // in a long double and rounded once, ties to even, to a double.
   uint64_t h = p.hi | (p.lo != 0);
   h = (h >> 1) | (h & 1);
-  int64_t drop = -1139 - p.e;
-  uint64_t exponent = 0;
-  if (drop <= 10) {
-    exponent = (uint64_t)(p.e + 1149) << 52;
-    drop = 10;
-  }
-  h += (h >> drop) & 1;
-  h += (1ull << drop >> 1) - 1;
-  bits = ((h >> drop) + exponent) | sign;
+  result = (double)std::ldexp((long double)(int64_t)h, (int)(p.e + 65));
+  std::memcpy(&bits, &result, 8);
+  bits |= sign;
   std::memcpy(&result, &bits, 8);
   return result;
 }
