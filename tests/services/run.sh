@@ -22,10 +22,12 @@ fi
 # A SIGSEGV or SIGBUS that another process sends is no fault of the
 # program's: it ends the program as the signal would, under kep0 and
 # compiled alike, whether sent by kill (SI_USER), sigqueue (SI_QUEUE) or
-# tkill (SI_TKILL). SIGNAL|SENDER rows.
+# tkill (SI_TKILL). SIGNAL|SENDER rows. The sleeper sleeps far longer than
+# the sender can take to start on a loaded machine (python3 may be a slow
+# shim), so a program that outlives the signal is told from one not yet hit.
 signal_table=("11|kill" "7|kill" "11|queue" "11|tkill")
 tmp=$(mktemp -d); trap 'rm -rf "$tmp"' EXIT
-printf 'writefile(arg(1), "started")\n__kep_sleep(20.0)\nprint "went on"\n' > "$tmp/sleeper.kep"
+printf 'writefile(arg(1), "started")\n__kep_sleep(120.0)\nprint "went on"\n' > "$tmp/sleeper.kep"
 compiler/pure/kepc-direct "$tmp/sleeper.kep" "$tmp/sleeper" || status=1
 send() {  # PID SIGNAL SENDER
   python3 -c '
